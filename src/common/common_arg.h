@@ -1,0 +1,110 @@
+// CommonArg: everything one conversion is given and works out on its way. A
+// plain record, shared by reference by every step of its conversion; its
+// fields are read and written directly.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/zux_types.h"
+
+namespace zov {
+
+enum ResourceType : std::int32_t {
+  kResNone = 0,
+  kResPng = 1,
+  kResSvga = 2,
+  kResWebp = 3,
+  kResQaz = 4,
+  kResLottie = 5,
+};
+
+struct CommonArg {
+  CommonArg();
+
+  // External programs: a path or a bare name each.
+  std::optional<std::string> ffmpegCmd = std::string("ffmpeg");
+  std::optional<std::string> converterCmd = std::string("ZADORedurivod");
+  std::optional<std::string> mp4editCmd = std::string("mp4edit");
+  std::optional<std::string> dwebpCmd = std::string("dwebp");
+  std::optional<std::string> webpmuxCmd = std::string("webpmux");
+
+  // Input: the type and the path of that type only.
+  std::int32_t resMediaType = kResNone;
+  std::optional<std::string> inputPngDirPath;
+  std::optional<std::string> svgaFilePath;
+  std::optional<std::string> webpAniFilePath;
+  std::optional<std::string> qazFilePath;
+  std::optional<std::string> lottieFilePath;
+
+  // Encoding.
+  bool qazOutput = false;  // the converter road: the product is a WYMP4 file
+  bool enableH265 = false;
+  std::int32_t fps = 25;
+  float scale = 0.5f;  // alpha area size relative to the colour area
+  bool enableCrf = false;
+  std::int32_t bitrate = 1000;  // kbit/s
+  std::int32_t crf = 29;
+  bool compatibilityMode = true;
+  float hdrScaleFactor = 0.0f;  // every use tests for a value above 1.0
+  bool hdrUpscaled = false;
+
+  // Audio.
+  bool needAudio = false;
+  std::vector<std::string> audioList;  // the mp3 files of an SVGA input
+  std::optional<std::string> audioPath;
+
+  // Dynamic items.
+  bool isZuxx = false;
+  SrcList srcList;
+  MaskFrameList frameList;
+
+  // Layout of the packed frame, set by the check.
+  FrameRect rgbFrame;
+  FrameRect aFrame;
+  bool alphaBelow = false;
+  std::int32_t videoW = 0;
+  std::int32_t videoH = 0;
+  std::int32_t gap = 0;
+  std::int32_t totalFrame = 0;
+  bool growAllowed = false;
+
+  // The temporary folder, "/" and the construction time in milliseconds, as plain text.
+  std::string workRootDir;
+  std::int32_t version = 2;
+
+  // Fields of the desktop window; the engine never reads them.
+  std::optional<std::string> svgaBatchFileDir, webpAniBatchFileDir, qazBatchFileDir, lottieBatchFileDir;
+  bool isSvgaBatchConvert = false, isWebpAniBatchConvert = false, isQazBatchConvert = false,
+       isLottieBatchConvert = false;
+
+  CommonArg(const CommonArg&) = delete;
+  CommonArg& operator=(const CommonArg&) = delete;
+
+  std::string toString() const;
+
+  // Path rules, computed afresh at every call. They throw PathError when the
+  // input path of the type is unset or gives no usable name. Folders end in "/".
+  std::string inputPathOfType() const;  // the input path of the current type
+  std::string getFramesDir() const;
+  std::string getWorkOutputDir() const;
+  std::string getPackedFramesDir() const;
+  std::string getOutputDir() const;
+  std::string getOutputFileName() const;
+  std::string getOutputFilePath(const std::optional<std::string>& folder) const;
+  std::string getFinalFilePath() const;
+
+  // For SVGA the record's own list; otherwise a new list with audioPath when set.
+  std::vector<std::string> getAudioList() const;
+  bool hasAudio() const;
+
+  // Deletes the conversion's work files; silent, ignores every failure.
+  void cleanWorkFiles() const;
+
+  // A type other than 2 to 5 counts as 1 in every rule.
+  std::int32_t effectiveType() const;
+};
+
+}  // namespace zov

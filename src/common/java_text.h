@@ -1,0 +1,37 @@
+// Text and number conventions that users see in files, logs and names: they
+// follow the platform the tool first ran on, so they are spelled out here once.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zov {
+
+// The shortest decimal that reads back to the same float, with at least one
+// digit after the point; exponent form ("1.0E7", "2.5E-4") outside [1e-3, 1e7).
+std::string floatText(float value);
+
+// The same rules for a double ("4.9E-324", "0.1").
+std::string doubleText(double value);
+
+// Float to integer as the platform casts: toward zero, NaN gives 0, values
+// beyond the range give the nearest limit.
+std::int32_t floatToInt(float value);
+std::int32_t doubleToInt(double value);
+std::int64_t doubleToLong(double value);
+
+// Removes leading and trailing characters of code 32 and below.
+std::string trimText(std::string_view text);
+
+// An optional text as the text forms write it: an unset one is "null".
+inline std::string textOrNull(const std::optional<std::string>& text) { return text ? *text : "null"; }
+
+inline const char* boolText(bool value) { return value ? "true" : "false"; }
+
+// Replaces every malformed UTF-8 sequence by U+FFFD, one per maximal bad
+// subpart, as a decoder with replacement does.
+std::string repairUtf8(std::string_view bytes);
+
+}  // namespace zov

@@ -1,0 +1,54 @@
+// Work folders under the temporary folder T: the input caches in T/zov and the
+// file operations on them. Folder results are absolute, in normal form, and
+// carry no trailing "/" unless said otherwise.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zov::TempDirUtil {
+
+inline constexpr std::string_view kFramesDirName = "zov_frames";
+inline constexpr std::string_view kAudioDirName = "audio";
+
+// T/zov
+std::string zovRoot();
+
+// T/zov/B for an input file, B its base name. A base name that is empty, "."
+// or ".." would name T/zov or T itself and is refused with PathError before
+// anything is touched. With clean on, the folder is deleted and made again.
+std::string prepareWorkDir(std::string_view inputPath, bool clean);
+
+// T/zov/B/zov_frames; nothing is created.
+std::string svgaFramesDir(std::string_view inputPath);
+
+// T/zov/zov_frames: the one cache of PNG inputs. With clean on it is deleted and made again.
+std::string pngCacheRoot(bool clean);
+
+// T/zov/zov_frames/N, N the last element of the input folder after "." and
+// ".." are resolved; a folder without a name (the root) is refused.
+std::string pngCachedFramesDir(std::string_view inputFolder);
+
+// folder/prefix+key, made with its parents when missing. A key that would
+// lead outside folder is refused with PathError; "a/b" stays inside and works.
+std::string subDir(std::string_view key, std::string_view folder, std::string_view prefix);
+
+// prepareWorkDir(inputPath, no clean)/prefix+tag, made when missing; same guard as subDir.
+std::string maskDir(std::string_view inputPath, std::string_view tag, std::string_view prefix);
+
+// Deletes a folder tree, or a file. Symbolic links are removed, never
+// followed. Every failure is ignored.
+void deleteDir(std::string_view path);
+
+// Deletes one file; failures are ignored.
+void deleteFile(std::string_view path);
+
+// Creates the folder and its missing parents; success is not tested.
+void ensureDirs(std::string_view path);
+
+}  // namespace zov::TempDirUtil
+
+namespace zov::TempFolders {
+inline std::string workDir(std::string_view inputPath, bool clean) { return TempDirUtil::prepareWorkDir(inputPath, clean); }
+inline std::string framesDir(std::string_view inputPath) { return TempDirUtil::svgaFramesDir(inputPath); }
+}  // namespace zov::TempFolders

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "common/java_text.h"
+
+namespace zov {
+namespace {
+
+struct FloatCase {
+  float value;
+  const char* text;
+};
+
+TEST(FloatText, MatchesThePlatformForm) {
+  const FloatCase cases[] = {
+      {1.0f, "1.0"},
+      {24.0f, "24.0"},
+      {0.5f, "0.5"},
+      {1.5f, "1.5"},
+      {12.5f, "12.5"},
+      {0.0f, "0.0"},
+      {-0.0f, "-0.0"},
+      {1.0e7f, "1.0E7"},
+      {9999999.0f, "9999999.0"},
+      {2.5e-4f, "2.5E-4"},
+      {0.001f, "0.001"},
+      {0.1f, "0.1"},
+      {0.3f, "0.3"},
+      {100.0f, "100.0"},
+      {1.2f, "1.2"},
+      {-3.75f, "-3.75"},
+      {123456.79f, "123456.79"},
+      {std::numeric_limits<float>::denorm_min(), "1.4E-45"},
+      {std::numeric_limits<float>::max(), "3.4028235E38"},
+      {std::numeric_limits<float>::quiet_NaN(), "NaN"},
+      {std::numeric_limits<float>::infinity(), "Infinity"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(floatText(c.value), c.text) << c.text;
+}
+
+TEST(FloatText, DoubleFormUsesTheSameRules) {
+  EXPECT_EQ(doubleText(0.1), "0.1");
+  EXPECT_EQ(doubleText(1.0e7), "1.0E7");
+  EXPECT_EQ(doubleText(std::numeric_limits<double>::denorm_min()), "4.9E-324");
+  EXPECT_EQ(doubleText(400.0), "400.0");
+}
+
+TEST(FloatToInt, TruncatesAndSaturates) {
+  EXPECT_EQ(floatToInt(2.9f), 2);
+  EXPECT_EQ(floatToInt(-2.9f), -2);
+  EXPECT_EQ(floatToInt(std::nanf("")), 0);
+  EXPECT_EQ(floatToInt(3.0e9f), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(floatToInt(-3.0e9f), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(floatToInt(std::numeric_limits<float>::infinity()), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(doubleToInt(-1e300), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(doubleToLong(std::nan("")), 0);
+}
+
+TEST(TrimText, RemovesControlCharactersAndBlanksAtBothEnds) {
+  EXPECT_EQ(trimText("  logo \t\n"), "logo");
+  EXPECT_EQ(trimText("\x01" "a b" "\x1f"), "a b");
+  EXPECT_EQ(trimText("   "), "");
+}
+
+TEST(RepairUtf8, ReplacesEachBadSequence) {
+  EXPECT_EQ(repairUtf8("plain"), "plain");
+  EXPECT_EQ(repairUtf8("\xC3\xA9"), "\xC3\xA9");
+  EXPECT_EQ(repairUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(repairUtf8("\xE2\x82"), "\xEF\xBF\xBD");           // truncated sequence: one replacement
+  EXPECT_EQ(repairUtf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
+  EXPECT_EQ(repairUtf8("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");
+}
+
+}  // namespace
+}  // namespace zov

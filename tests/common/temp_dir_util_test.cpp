@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "common/path_text.h"
+#include "common/temp_dir_util.h"
+#include "support/test_support.h"
+
+namespace zov {
+namespace {
+namespace fs = std::filesystem;
+
+TEST(PathText, NormalFormsAndNames) {
+  EXPECT_EQ(absolutePath("/a//b/"), "/a/b");
+  EXPECT_EQ(absolutePath("/a/./b/../c"), "/a/./b/../c");
+  EXPECT_EQ(resolvedPath("/a/./b/../c/"), "/a/c");
+  EXPECT_EQ(resolvedPath("/.."), "/");
+  EXPECT_EQ(absolutePath("rel/x"), fs::current_path().string() + "/rel/x");
+  EXPECT_EQ(lastElement("/w/frames/"), "frames");
+  EXPECT_EQ(lastElement("/"), "");
+  EXPECT_EQ(parentPath("/w/frames/"), "/w");
+  EXPECT_EQ(parentPath("/hello.svga"), "/");
+  EXPECT_EQ(parentPath("bare"), "");
+  EXPECT_EQ(fileBaseName("/w/a.b.svga"), "a.b");
+  EXPECT_THROW(fileBaseName("/w/none"), PathError);
+  EXPECT_THROW(absolutePath(std::string("/a\0b", 4)), PathError);
+}
+
+TEST(TempDirUtil, RefusedBaseNamesTouchNothing) {
+  const std::string t = test::tempDir();
+  test::writeFile(t + "/zov/keep.txt", "x");
+  for (const char* bad : {"/w/.svga", "/w/..svga", "/w/...svga"}) {
+    EXPECT_THROW(TempDirUtil::prepareWorkDir(bad, true), PathError) << bad;
+  }
+  EXPECT_THROW(TempDirUtil::prepareWorkDir(std::string("/w/a\0b.svga", 11), true), PathError);
+  EXPECT_TRUE(fs::exists(t + "/zov/keep.txt"));
+}
+
+TEST(TempDirUtil, WorkDirIsMadeAfreshWhenCleaning) {
+  const std::string t = test::tempDir();
+  test::writeFile(t + "/zov/hello/old.png", "x");
+  EXPECT_EQ(TempDirUtil::prepareWorkDir("/w/hello.svga", false), t + "/zov/hello");
+  EXPECT_TRUE(fs::exists(t + "/zov/hello/old.png"));
+  EXPECT_EQ(TempDirUtil::prepareWorkDir("/w/hello.svga", true), t + "/zov/hello");
+  EXPECT_TRUE(fs::is_directory(t + "/zov/hello"));
+  EXPECT_FALSE(fs::exists(t + "/zov/hello/old.png"));
+  EXPECT_EQ(TempDirUtil::svgaFramesDir("/w/hello.svga"), t + "/zov/hello/zov_frames");
+}
+
+TEST(TempDirUtil, MaskFoldersStayInsideTheWorkFolder) {
+  const std::string t = test::tempDir();
+  const std::string w = TempDirUtil::prepareWorkDir("/w/hello.svga", true);
+  EXPECT_EQ(TempDirUtil::subDir("logo", w, "imgMask_"), w + "/imgMask_logo");
+  EXPECT_TRUE(fs::is_directory(w + "/imgMask_logo"));
+  EXPECT_EQ(TempDirUtil::subDir("a/b", w, "txtMask_"), w + "/txtMask_a/b");
+  EXPECT_EQ(TempDirUtil::maskDir("/w/hello.svga", "logo", "imgMask_"), w + "/imgMask_logo");
+  for (const char* bad : {"/../../x", "/..", "x/../../..", "/../../../../etc"}) {
+    EXPECT_THROW(TempDirUtil::subDir(bad, w, "imgMask_"), PathError) << bad;
+  }
+  EXPECT_FALSE(fs::exists(t + "/x"));
+}
+
+TEST(TempDirUtil, PngCacheNamesTheResolvedFolder) {
+  const std::string t = test::tempDir();
+  EXPECT_EQ(TempDirUtil::pngCachedFramesDir("/x/anim/"), t + "/zov/zov_frames/anim");
+  EXPECT_EQ(TempDirUtil::pngCachedFramesDir("/x/anim/sub/.."), t + "/zov/zov_frames/anim");
+  EXPECT_THROW(TempDirUtil::pngCachedFramesDir("/"), PathError);
+  EXPECT_THROW(TempDirUtil::pngCachedFramesDir("/x/.."), PathError);
+}
+
+TEST(TempDirUtil, DeleteDirRemovesLinksButNotTheirTargets) {
+  const std::string dir = test::makeScratchDir("delete");
+  test::writeFile(dir + "/outside/precious.txt", "x");
+  test::writeFile(dir + "/tree/a/b.txt", "x");
+  fs::create_directory_symlink(dir + "/outside", dir + "/tree/link");
+  TempDirUtil::deleteDir(dir + "/tree");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir + "/tree")));
+  EXPECT_TRUE(fs::exists(dir + "/outside/precious.txt"));
+  TempDirUtil::deleteDir(dir + "/nothing-here");  // silent
+  TempDirUtil::deleteFile(dir + "/nothing-here");
+}
+
+}  // namespace
+}  // namespace zov
