@@ -1,0 +1,83 @@
+#include "common/json_util.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+#include "common/java_text.h"
+
+namespace zov::JsonUtil {
+namespace {
+
+using nlohmann::json;
+
+// A number written in a string: the whole string, after trimming, must be a
+// finite decimal number.
+std::optional<double> numberInText(const std::string& text) {
+  const std::string t = trimText(text);
+  if (t.empty()) return std::nullopt;
+  const char* begin = t.data();
+  if (*begin == '+') ++begin;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(begin, t.data() + t.size(), value, std::chars_format::general);
+  if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<double> numberAt(const json& object, std::string_view key) {
+  if (!object.is_object()) return std::nullopt;
+  const auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return std::nullopt;
+  if (it->is_number_integer()) return it->is_number_unsigned() ? double(it->get<std::uint64_t>()) : double(it->get<std::int64_t>());
+  if (it->is_number()) return it->get<double>();
+  if (it->is_string()) return numberInText(it->get<std::string>());
+  return std::nullopt;
+}
+
+}  // namespace
+
+json parseStrict(std::string_view text) {
+  const std::string repaired = repairUtf8(text);
+  std::vector<std::set<std::string>> keysOfOpenObjects;
+  json::parser_callback_t guard = [&](int, json::parse_event_t event, json& parsed) {
+    switch (event) {
+      case json::parse_event_t::object_start: keysOfOpenObjects.emplace_back(); break;
+      case json::parse_event_t::object_end: keysOfOpenObjects.pop_back(); break;
+      case json::parse_event_t::key:
+        if (!keysOfOpenObjects.back().insert(parsed.get<std::string>()).second)
+          throw std::runtime_error("duplicate key \"" + parsed.get<std::string>() + "\" in one object");
+        break;
+      default: break;
+    }
+    return true;
+  };
+  return json::parse(repaired, guard);
+}
+
+std::string optText(const json& object, std::string_view key, std::string_view fallback) {
+  if (!object.is_object()) return std::string(fallback);
+  const auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return std::string(fallback);
+  if (it->is_string()) return it->get<std::string>();
+  return it->dump();
+}
+
+std::int32_t optInt(const json& object, std::string_view key, std::int32_t fallback) {
+  const auto value = numberAt(object, key);
+  return value ? doubleToInt(*value) : fallback;
+}
+
+float optFloat(const json& object, std::string_view key, float fallback) {
+  const auto value = numberAt(object, key);
+  return value ? static_cast<float>(*value) : fallback;
+}
+
+double optDouble(const json& object, std::string_view key, double fallback) {
+  const auto value = numberAt(object, key);
+  return value ? *value : fallback;
+}
+
+}  // namespace zov::JsonUtil

@@ -1,0 +1,33 @@
+// JSON documents from outside: parsed strictly (a repeated key in one object
+// makes the document unparsable, malformed UTF-8 is repaired first) and read
+// with typed defaults, the way commands and movie documents are written by hand.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace zov::JsonUtil {
+
+// Throws nlohmann::json::exception when the text is no JSON document, and
+// std::runtime_error for a repeated key. A byte-order mark is not
+// white space to the parser and fails.
+nlohmann::json parseStrict(std::string_view text);
+
+// Text: absent or null gives the default, a string itself, anything else its JSON text.
+std::string optText(const nlohmann::json& object, std::string_view key, std::string_view fallback);
+
+// Whole number: a number truncated toward zero (saturating), a string that
+// holds a number counts as that number; anything else counts as absent.
+std::int32_t optInt(const nlohmann::json& object, std::string_view key, std::int32_t fallback);
+
+// Float: as optInt, as a single-precision value. A string without a number
+// ("NaN" included) counts as absent.
+float optFloat(const nlohmann::json& object, std::string_view key, float fallback);
+
+// Double: the same rules in double precision.
+double optDouble(const nlohmann::json& object, std::string_view key, double fallback);
+
+}  // namespace zov::JsonUtil

@@ -1,0 +1,206 @@
+#include "engine/video_steps.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/java_text.h"
+#include "common/log_util.h"
+#include "common/md5_util.h"
+#include "common/path_text.h"
+#include "common/process_util.h"
+#include "common/temp_dir_util.h"
+#include "common/thread_util.h"
+#include "engine/zov_box_tool.h"
+#include "engine/zux_config.h"
+
+namespace zov::VideoSteps {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kTag = "AnimTool";
+
+// A tool step that could not run at all (the program cannot be started, a
+// file cannot be written): ends the video road with "createVideo error:".
+struct StepError {
+  std::string message;
+};
+
+bool runStep(const std::vector<std::string>& argv, const std::string& step) {
+  auto code = ProcessUtil::run(argv);
+  if (!code) throw StepError{code.error().text};
+  const bool ok = *code == 0;
+  LogUtil::logInfo(kTag, step + " result=" + (ok ? "success" : "fail"));
+  return ok;
+}
+
+// ffmpeg reads "%" in an image pattern as the start of a number field.
+std::string escapePercent(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '%') out += '%';
+  }
+  return out;
+}
+
+bool writeConfig(const CommonArg& arg, const std::string& path) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << buildZuxConfig(arg);
+  out.close();
+  return bool(out);
+}
+
+// Every packed frame must be there: ffmpeg stops quietly at the first gap and
+// the video would hold fewer frames than its configuration says.
+bool allPackedFramesPresent(const CommonArg& arg) {
+  const std::string dir = arg.getPackedFramesDir();
+  for (int i = 0; i < arg.totalFrame; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%03d.png", i);
+    std::error_code ec;
+    if (!fs::is_regular_file(dir + name, ec)) {
+      LogUtil::logError(kTag, "packed frame " + std::string(name) + " is missing, the video is not made");
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string buildAudioConcatFilter(int n) {
+  std::string text;
+  for (int i = 1; i <= n; ++i) text += "[" + std::to_string(i) + ":a]";
+  return text + "concat=n=" + std::to_string(n) + ":v=0:a=1[a]";
+}
+
+std::vector<std::string> encodeArgs(const CommonArg& arg) {
+  const std::string w = arg.getWorkOutputDir();
+  return {textOrNull(arg.ffmpegCmd),
+          "-framerate",
+          std::to_string(arg.fps),
+          "-i",
+          escapePercent(arg.getPackedFramesDir()) + "%03d.png",
+          "-pix_fmt",
+          "yuv420p",
+          "-vcodec",
+          arg.enableH265 ? "libx265" : "libx264",
+          arg.enableCrf ? "-crf" : "-b:v",
+          arg.enableCrf ? std::to_string(arg.crf) : std::to_string(arg.bitrate) + "k",
+          "-profile:v",
+          "main",
+          "-level",
+          "4.0",
+          arg.enableH265 ? "-tag:v" : "-bf",
+          arg.enableH265 ? "hvc1" : "0",
+          "-bufsize",
+          "2000k",
+          "-y",
+          w + "tmp_video.mp4"};
+}
+
+std::vector<std::string> mergeAudioArgs(const CommonArg& arg) {
+  const std::string w = arg.getWorkOutputDir();
+  const std::vector<std::string> audio = arg.getAudioList();
+  std::vector<std::string> argv = {textOrNull(arg.ffmpegCmd), "-i", w + "tmp_video.mp4"};
+  for (const auto& file : audio) {
+    argv.push_back("-i");
+    // Absolute, so that a name shaped like a protocol ("concat:...") stays a file name.
+    argv.push_back(absolutePath(file));
+  }
+  for (const char* a : {"-filter_complex"}) argv.push_back(a);
+  argv.push_back(buildAudioConcatFilter(int(audio.size())));
+  for (const char* a : {"-map", "0:v", "-map", "[a]", "-c:v", "copy", "-c:a", "aac", "-y"}) argv.push_back(a);
+  argv.push_back(w + "tmp_video_audio.mp4");
+  return argv;
+}
+
+void cleanTempFiles(const CommonArg& arg) {
+  const std::string w = arg.getWorkOutputDir();
+  std::error_code ec;
+  fs::remove(w + "tmp_video.mp4", ec);
+  if (arg.hasAudio()) fs::remove(w + "tmp_video_audio.mp4", ec);
+  fs::remove(w + "zuxc.bin", ec);
+}
+
+bool createZov(CommonArg& arg) {
+  try {
+    const std::string w = arg.getWorkOutputDir();
+    if (!writeConfig(arg, w + "zuxc.json")) {
+      LogUtil::logError(kTag, "createZuxcJson error io");
+      LogUtil::logError(kTag, "createVideo error:null");
+      return false;
+    }
+    if (!allPackedFramesPresent(arg)) return false;
+
+    LogUtil::logInfo(kTag, "run createZov");
+    if (!runStep(encodeArgs(arg), "createZov")) {
+      LogUtil::logInfo(kTag, "createZov fail");
+      cleanTempFiles(arg);
+      return false;
+    }
+
+    std::string video = w + "tmp_video.mp4";
+    if (arg.hasAudio()) {
+      LogUtil::logInfo(kTag, "run mergeAudio2Zov");
+      if (!runStep(mergeAudioArgs(arg), "mergeAudio2Zov")) {
+        LogUtil::logInfo(kTag, "mergeAudio2Zov fail");
+        cleanTempFiles(arg);
+        return false;
+      }
+      video = w + "tmp_video_audio.mp4";
+    }
+
+    auto box = ZovBoxTool::writeBoxFile(w + "zuxc.json", w);
+    if (!box) throw StepError{box.error().text};
+    // Without a box file there is nothing to insert: mp4edit is not run with a made-up path.
+    if (!box->has_value()) throw StepError{"the box file was not written"};
+    LogUtil::logInfo(kTag, "run mergeBin2Zov");
+    const std::string product = w + arg.getOutputFileName();
+    if (!runStep({textOrNull(arg.mp4editCmd), "--insert", ":" + **box + ":3", video, product}, "mergeBin2Zov")) {
+      LogUtil::logInfo(kTag, "mergeBin2Zov fail");
+      cleanTempFiles(arg);
+      return false;
+    }
+    cleanTempFiles(arg);
+    const auto md5 = Md5Util::writeMd5(product, w);
+    LogUtil::logInfo(kTag, "md5=" + (md5 ? *md5 : std::string("null")));
+    return true;
+  } catch (const StepError& e) {
+    LogUtil::logError(kTag, "createVideo error:" + e.message);
+  } catch (const std::exception& e) {
+    LogUtil::logError(kTag, std::string("createVideo error:") + e.what());
+  }
+  return false;
+}
+
+bool createZovByConvertor(CommonArg& arg) {
+  try {
+    if (arg.resMediaType == kResQaz) return true;
+    if (arg.resMediaType == kResLottie) {
+      std::error_code ec;
+      const std::string frames = arg.getFramesDir();
+      if (!fs::is_directory(frames, ec) || fs::is_empty(frames, ec)) return true;
+    }
+    const std::string converter = textOrNull(arg.converterCmd);
+    const std::string shown = !converter.empty() && converter[0] == '/' ? converter : fs::current_path().string() + "/" + converter;
+    LogUtil::logInfo(kTag, "run createZov" + shown);
+    auto code = ProcessUtil::run({converter, arg.getFramesDir(), std::to_string(arg.fps)});
+    if (!code) {
+      std::fprintf(stderr, "AnimTool: %s\n", code.error().text.c_str());
+      return false;
+    }
+    const bool ok = *code == 0;
+    LogUtil::logInfo(kTag, std::string("createZov result=") + (ok ? "success" : "fail"));
+    if (!ok) LogUtil::logInfo(kTag, "createZov fail");
+    cleanTempFiles(arg);
+    return ok;
+  } catch (...) {
+    printCaught("AnimTool createZovByConvertor", std::current_exception());
+    return false;
+  }
+}
+
+bool createVideo(CommonArg& arg) { return arg.qazOutput ? createZovByConvertor(arg) : createZov(arg); }
+
+}  // namespace zov::VideoSteps

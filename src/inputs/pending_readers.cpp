@@ -1,0 +1,23 @@
+// Input types whose readers this build does not have yet: they fail cleanly
+// through the driver with one error line.
+#include "common/log_util.h"
+#include "inputs/input_readers.h"
+
+namespace zov {
+
+int Svga2ZovTool::open(CommonArg&, const KeyList&, const KeyList&) {
+  LogUtil::logError("Svga2ZovTool", "SVGA input is not supported by this build");
+  return 0;
+}
+
+int WebPConverter::webpAniToPngAndSave(CommonArg&) {
+  LogUtil::logError("WebPConverter", "animated WebP input is not supported by this build");
+  return -1;
+}
+
+int LottieCache::createLottieFrames(CommonArg&) {
+  LogUtil::logError("LottieCache", "Lottie input is not supported by this build");
+  return -1;
+}
+
+}  // namespace zov

@@ -1,0 +1,33 @@
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "common/path_text.h"
+#include "common/temp_dir_util.h"
+#include "inputs/input_readers.h"
+
+namespace zov::QazCache {
+namespace fs = std::filesystem;
+
+std::string qazWorkDir(const std::string& inputPath) { return TempDirUtil::prepareWorkDir(inputPath, false); }
+
+std::string qazFramesDir(const std::string& inputPath) { return TempDirUtil::svgaFramesDir(inputPath); }
+
+int cacheQaz(CommonArg& arg) {
+  const std::string input = arg.inputPathOfType();
+  TempFolders::workDir(input, true);
+  // Validation wants the frames folder to exist, even though it stays empty.
+  TempDirUtil::ensureDirs(qazFramesDir(input));
+  std::error_code ec;
+  fs::copy_file(input, arg.getFinalFilePath(), fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    std::fprintf(stderr, "QazCache: copying %s failed: %s\n", input.c_str(), ec.message().c_str());
+    return -1;
+  }
+  // The converter road gives the product's writer a moment before delivery.
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  return 1;
+}
+
+}  // namespace zov::QazCache
