@@ -1,0 +1,97 @@
+#include "atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+namespace zov::tools {
+namespace {
+
+std::string systemError() { return std::strerror(errno); }
+
+// mkstemp creates files readable by the owner only; the product should get
+// the permissions an ordinary create would give it.
+mode_t defaultFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+Result<AtomicFile> AtomicFile::createBeside(const std::string& target) {
+  const std::filesystem::path targetPath(target);
+  const std::string name = targetPath.filename().string();
+  if (name.empty() || name == "." || name == "..") return Error{"\"" + target + "\" does not name a file"};
+  std::filesystem::path folder = targetPath.parent_path();
+  if (folder.empty()) folder = ".";
+  std::string pattern = (folder / ("." + name + ".part-XXXXXX")).string();
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) return Error{"cannot create a file in folder " + folder.string() + ": " + systemError()};
+  if (::fchmod(fd, defaultFileMode()) != 0) {
+    const std::string reason = systemError();
+    ::close(fd);
+    ::unlink(pattern.c_str());
+    return Error{"cannot set permissions of " + pattern + ": " + reason};
+  }
+  return AtomicFile(fd, std::move(pattern), target);
+}
+
+AtomicFile::AtomicFile(int fd, std::string tempPath, std::string target)
+    : fd_(fd), tempPath_(std::move(tempPath)), target_(std::move(target)) {}
+
+AtomicFile::AtomicFile(AtomicFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      tempPath_(std::move(other.tempPath_)),
+      target_(std::move(other.target_)) {}
+
+AtomicFile::~AtomicFile() { discard(); }
+
+void AtomicFile::discard() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  ::unlink(tempPath_.c_str());
+  fd_ = -1;
+}
+
+Status AtomicFile::write(const void* data, std::size_t n) {
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t written = ::write(fd_, p, n);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return Error{"cannot write " + target_ + ": " + systemError()};
+    }
+    p += written;
+    n -= static_cast<std::size_t>(written);
+  }
+  return okStatus();
+}
+
+Status AtomicFile::commit() {
+  if (fd_ < 0) return Error{"cannot write " + target_ + ": already closed"};
+  if (::fsync(fd_) != 0) {
+    const std::string reason = systemError();
+    discard();
+    return Error{"cannot write " + target_ + ": " + reason};
+  }
+  const int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0) {
+    const std::string reason = systemError();
+    ::unlink(tempPath_.c_str());
+    return Error{"cannot write " + target_ + ": " + reason};
+  }
+  if (::rename(tempPath_.c_str(), target_.c_str()) != 0) {
+    const std::string reason = systemError();
+    ::unlink(tempPath_.c_str());
+    return Error{"cannot create " + target_ + ": " + reason};
+  }
+  return okStatus();
+}
+
+}  // namespace zov::tools
