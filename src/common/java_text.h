@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zov {
 
@@ -27,6 +28,12 @@ std::string trimText(std::string_view text);
 
 // An optional text as the text forms write it: an unset one is "null".
 inline std::string textOrNull(const std::optional<std::string>& text) { return text ? *text : "null"; }
+
+// A list as the platform writes one: "[a, b, c]".
+std::string listText(const std::vector<std::string>& items);
+
+// Whether text ends with suffix, ASCII letters compared without case.
+bool endsWithIgnoreCase(std::string_view text, std::string_view suffix);
 
 inline const char* boolText(bool value) { return value ? "true" : "false"; }
 

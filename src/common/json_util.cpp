@@ -1,7 +1,9 @@
 #include "common/json_util.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -37,9 +39,34 @@ std::optional<double> numberAt(const json& object, std::string_view key) {
   return std::nullopt;
 }
 
+// The deepest nesting of arrays and objects in JSON text, strings skipped;
+// stops counting once past the limit.
+int nestingDepth(std::string_view text, int limit) {
+  int depth = 0, deepest = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size() && deepest <= limit; ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
 }  // namespace
 
 json parseStrict(std::string_view text) {
+  // The parser would skip a byte-order mark; to the command's rules it is not white space.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") throw std::runtime_error("a byte-order mark is not allowed before the JSON text");
+  // The parser recurses once per level: a hostile document nested deep enough would overflow the stack.
+  if (nestingDepth(text, kMaxDepth) > kMaxDepth) throw std::runtime_error("the JSON text is nested too deep");
   const std::string repaired = repairUtf8(text);
   std::vector<std::set<std::string>> keysOfOpenObjects;
   json::parser_callback_t guard = [&](int, json::parse_event_t event, json& parsed) {
@@ -72,7 +99,10 @@ std::int32_t optInt(const json& object, std::string_view key, std::int32_t fallb
 
 float optFloat(const json& object, std::string_view key, float fallback) {
   const auto value = numberAt(object, key);
-  return value ? static_cast<float>(*value) : fallback;
+  if (!value) return fallback;
+  // Out of the float range the platform gives an infinity; the plain cast would be undefined.
+  if (std::fabs(*value) > double(std::numeric_limits<float>::max())) return *value > 0 ? INFINITY : -INFINITY;
+  return static_cast<float>(*value);
 }
 
 double optDouble(const json& object, std::string_view key, double fallback) {

@@ -11,6 +11,9 @@
 
 namespace zov::JsonUtil {
 
+// Documents nested deeper than this are refused before parsing.
+inline constexpr int kMaxDepth = 256;
+
 // Throws nlohmann::json::exception when the text is no JSON document, and
 // std::runtime_error for a repeated key. A byte-order mark is not
 // white space to the parser and fails.

@@ -1,0 +1,145 @@
+// Packing throughput: 750 × 1334 RGBA frames with soft alpha packed into
+// "%03d.png" by eight workers, as the driver runs them, and the share of one
+// frame's time spent decoding the input, packing and encoding the result.
+//
+//   pack_bench [frames]      (default 64)
+//
+// Works in a temporary folder of its own and removes it at the end.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/common_arg.h"
+#include "common/image_util.h"
+#include "engine/common_arg_tool.h"
+#include "engine/frame_packer.h"
+#include "engine/get_mask_frame.h"
+#include "engine/png_cache.h"
+
+namespace {
+
+using namespace zov;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 750;
+constexpr int kHeight = 1334;
+constexpr int kWorkers = 8;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// A figure on a transparent canvas: a soft-edged ellipse with smooth colour
+// gradients and a little grain, moving from frame to frame.
+Image syntheticFrame(int index) {
+  Image image(kWidth, kHeight);
+  const double cx = kWidth * (0.5 + 0.1 * std::sin(index * 0.3)), cy = kHeight * 0.5;
+  const double rx = kWidth * 0.42, ry = kHeight * 0.38;
+  std::uint32_t seed = 12345u + std::uint32_t(index);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const double dx = (x - cx) / rx, dy = (y - cy) / ry;
+      const double d = std::sqrt(dx * dx + dy * dy);
+      const double coverage = std::clamp((1.0 - d) * 12.0, 0.0, 1.0);
+      if (coverage <= 0.0) continue;
+      seed = seed * 1664525u + 1013904223u;
+      const int grain = int(seed >> 29);
+      const auto a = std::uint32_t(coverage * (0.6 + 0.4 * (1.0 - d)) * 255.0);
+      const auto r = std::uint32_t(std::clamp(120.0 + 100.0 * dx + grain, 0.0, 255.0));
+      const auto g = std::uint32_t(std::clamp(90.0 + 80.0 * dy + grain, 0.0, 255.0));
+      const auto b = std::uint32_t(std::clamp(200.0 - 60.0 * d + grain, 0.0, 255.0));
+      image.set(x, y, packArgb(a, r, g, b));
+    }
+  return image;
+}
+
+std::string frameName(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%03d.png", i);
+  return name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int frames = argc > 1 ? std::max(8, std::atoi(argv[1])) : 64;
+
+  // Everything the path rules touch lives in a private temporary folder.
+  std::string pattern = (std::filesystem::temp_directory_path() / "pack-bench-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  ::setenv("TMPDIR", pattern.c_str(), 1);
+  const std::string input = pattern + "/input/frames";
+  std::filesystem::create_directories(input);
+
+  std::printf("preparing %d frames of %dx%d ...\n", frames, kWidth, kHeight);
+  std::vector<std::thread> makers;
+  for (int k = 0; k < kWorkers; ++k)
+    makers.emplace_back([&, k] {
+      for (int i = k; i < frames; i += kWorkers)
+        if (!ImageUtil::writePng(syntheticFrame(i), input + "/" + frameName(i)).ok()) std::abort();
+    });
+  for (auto& t : makers) t.join();
+
+  CommonArg arg;
+  arg.resMediaType = kResPng;
+  arg.inputPngDirPath = input;
+  if (PNGCache::cacheInput(arg) != 1 || !CommonArgTool::check(arg, nullptr)) {
+    std::fprintf(stderr, "preparation failed\n");
+    return 1;
+  }
+  std::filesystem::create_directories(arg.getPackedFramesDir());
+  std::printf("packed frame %dx%d, alpha area %s\n", arg.videoW, arg.videoH, arg.aFrame.toJson().c_str());
+
+  const FramePacker packer;
+  const GetMaskFrame masks;
+
+  // Phase shares, one frame after another on one thread.
+  double decodeS = 0, packS = 0, encodeS = 0;
+  std::uintmax_t packedBytes = 0;
+  const std::string framesDir = arg.getFramesDir(), packedDir = arg.getPackedFramesDir();
+  for (int i = 0; i < frames; ++i) {
+    auto t0 = Clock::now();
+    const auto frame = ImageUtil::read(framesDir + frameName(i));
+    decodeS += secondsSince(t0);
+    t0 = Clock::now();
+    const Image packed = packer.packImage(*frame, arg);
+    packS += secondsSince(t0);
+    t0 = Clock::now();
+    if (!ImageUtil::writePng(packed, packedDir + frameName(i), ImageUtil::PngSpeed::kFast).ok()) return 1;
+    encodeS += secondsSince(t0);
+    packedBytes += std::filesystem::file_size(packedDir + frameName(i));
+  }
+  const double total = decodeS + packS + encodeS;
+  std::printf("one thread: %.1f ms per frame: decode %.1f%%, pack %.1f%%, encode %.1f%%; packed PNG %.0f KiB\n",
+              1000.0 * total / frames, 100.0 * decodeS / total, 100.0 * packS / total, 100.0 * encodeS / total,
+              double(packedBytes) / frames / 1024.0);
+
+  // Throughput on eight workers with the driver's contiguous ranges.
+  double best = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    const auto t0 = Clock::now();
+    std::vector<std::thread> workers;
+    const int q = frames / kWorkers;
+    for (int k = 0; k < kWorkers; ++k)
+      workers.emplace_back([&, k] {
+        const int end = k == kWorkers - 1 ? frames : (k + 1) * q;
+        for (int i = k * q; i < end; ++i) FramePacker::createFrame(packer, masks, arg, i);
+      });
+    for (auto& t : workers) t.join();
+    best = std::min(best, secondsSince(t0));
+  }
+  std::printf("eight workers: %.1f frames per second (%d frames in %.3f s, best of 3; %u hardware threads)\n",
+              frames / best, frames, best, std::thread::hardware_concurrency());
+
+  std::error_code ec;
+  std::filesystem::remove_all(pattern, ec);
+  return 0;
+}

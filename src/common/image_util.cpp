@@ -1,0 +1,145 @@
+#include "common/image_util.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/png_codec.h"
+
+namespace zov::ImageUtil {
+namespace {
+
+// What the caller only sees as an empty result goes to standard error, as
+// a trace of the failure; nothing is logged.
+void reportFailure(std::string_view what) {
+  std::string line = "ImageUtil: ";
+  line.append(what).append("\n");
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// Qt refuses images above 128 MB by default; frames of large animations are
+// bigger than that. Same bound as the PNG decoder's.
+void raiseQtAllocationLimit() {
+  static std::once_flag once;
+  std::call_once(once, [] { QImageReader::setAllocationLimit(int(PngCodec::kMaxDecodedBytes >> 20)); });
+}
+
+std::optional<Image> readWithQt(std::span<const std::uint8_t> bytes, std::string_view source) {
+  raiseQtAllocationLimit();
+  QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+  QBuffer buffer(&data);
+  if (!buffer.open(QIODevice::ReadOnly)) return std::nullopt;
+  // No format and no file name: the reader chooses its plugin from the content.
+  QImageReader reader(&buffer);
+  reader.setDecideFormatFromContent(true);
+  reader.setAutoTransform(false);  // pixels as stored, no EXIF rotation
+  if (!reader.canRead()) return std::nullopt;
+  QImage decoded;
+  if (!reader.read(&decoded)) {
+    reportFailure(std::string(source) + ": " + reader.errorString().toStdString());
+    return std::nullopt;
+  }
+  // In place where the depth allows it: large frames are not held twice.
+  const QImage argb = std::move(decoded).convertToFormat(QImage::Format_ARGB32);
+  if (argb.isNull() || argb.width() < 1 || argb.height() < 1) {
+    reportFailure(std::string(source) + ": cannot convert the decoded image");
+    return std::nullopt;
+  }
+  Image image(argb.width(), argb.height());
+  for (std::int32_t y = 0; y < image.height; ++y)
+    std::memcpy(image.row(y), argb.constScanLine(y), std::size_t(image.width) * sizeof(std::uint32_t));
+  return image;
+}
+
+std::optional<Image> decodeBytes(std::span<const std::uint8_t> bytes, std::string_view source) {
+  if (bytes.empty()) return std::nullopt;
+  if (PngCodec::hasSignature(bytes)) {
+    Result<Image> image = PngCodec::decode(bytes);
+    if (!image) {
+      reportFailure(std::string(source) + ": " + image.error().text);
+      return std::nullopt;
+    }
+    return std::move(image).value();
+  }
+  return readWithQt(bytes, source);
+}
+
+// The whole file, or nothing after reporting why it could not be read.
+std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    reportFailure("cannot open " + path + ": " + std::strerror(errno));
+    return std::nullopt;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    reportFailure("cannot read " + path + ": " + std::strerror(errno));
+    return std::nullopt;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    reportFailure("cannot read " + path + ": " + std::strerror(EISDIR));
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes;
+  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(std::size_t(st.st_size));
+  std::uint8_t chunk[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      reportFailure("cannot read " + path + ": " + std::strerror(errno));
+      return std::nullopt;
+    }
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<Image> read(std::string_view path) {
+  if (path.empty()) {
+    reportFailure("cannot read an image from an empty path");
+    return std::nullopt;
+  }
+  const std::string file(path);
+  if (file.find('\0') != std::string::npos) {
+    reportFailure("cannot read an image from a path that holds NUL");
+    return std::nullopt;
+  }
+  const auto bytes = readFileBytes(file);
+  if (!bytes) return std::nullopt;
+  return decodeBytes(*bytes, file);
+}
+
+std::optional<Image> read(std::span<const std::uint8_t> bytes) { return decodeBytes(bytes, "image bytes"); }
+
+Status writePng(const Image& image, std::string_view path, PngSpeed speed) {
+  PngCodec::EncodeOptions options;
+  if (speed == PngSpeed::kFast) {
+    // Packed frames are read back once, at once: the fastest zlib level and one
+    // cheap filter. "Up" encodes as fast as "sub" and decodes faster, as its
+    // rows undo in parallel.
+    options.zlibLevel = 1;
+    options.filterChoice = PngCodec::kFilterUp;
+  }
+  return PngCodec::encodeFile(image, std::string(path), options);
+}
+
+}  // namespace zov::ImageUtil

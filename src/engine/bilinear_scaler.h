@@ -1,0 +1,36 @@
+// The one scaler of the engine: the alpha area of a packed frame, shrunk
+// masks and compatibility resizing all draw a whole image into a new image of
+// another size with bilinear interpolation onto a transparent canvas.
+//
+// Sampling: the centre of target pixel (x, y) maps to source position
+// ((x + 0.5) · srcW / dstW − 0.5, (y + 0.5) · srcH / dstH − 0.5); the four
+// neighbours are weighted by that position's fraction in steps of 1/256, and
+// positions beyond the first or last pixel are clamped to it. Colours are
+// weighted by their alpha, so the colour of transparent pixels never bleeds
+// into their neighbours. Integer arithmetic only: the same pixels on every
+// machine. (Area-averaging library scalers give other pixels when shrinking.)
+#pragma once
+
+#include <cstdint>
+
+#include "common/image.h"
+#include "common/zux_types.h"
+
+namespace zov::BilinearScaler {
+
+enum class Channels {
+  kArgb,       // every channel
+  kAlphaOnly,  // alpha only; red, green and blue are left 0 (the alpha area needs nothing else)
+};
+
+// The whole source scaled to dstW × dstH. An empty image when the source is
+// empty or a target side is below 1.
+Image scale(const Image& source, std::int32_t dstW, std::int32_t dstH, Channels channels = Channels::kArgb);
+
+// Only the part `region` of that scaled image, pixel for pixel the same as
+// cutting it out of scale(source, dstW, dstH). Empty when the region is empty
+// or does not lie inside dstW × dstH.
+Image scaleRegion(const Image& source, std::int32_t dstW, std::int32_t dstH, FrameRect region,
+                  Channels channels = Channels::kArgb);
+
+}  // namespace zov::BilinearScaler

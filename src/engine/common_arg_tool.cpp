@@ -1,0 +1,176 @@
+#include "engine/common_arg_tool.h"
+
+#include <sys/stat.h>
+#include <sys/utsname.h>
+
+#include <limits>
+#include <string>
+
+#include "common/image_util.h"
+#include "common/java_text.h"
+#include "common/log_util.h"
+#include "engine/frame_file_name.h"
+#include "engine/get_mask_frame.h"
+#include "engine/pack_error.h"
+
+namespace zov {
+namespace {
+
+constexpr std::string_view kTag = "CommonArgTool";
+constexpr std::int64_t kIntMax = std::numeric_limits<std::int32_t>::max();
+
+bool exists(std::string path) {
+  // "dir/" names the folder; a file given with a trailing "/" counts as the file.
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+bool fail(const std::string& message) {
+  LogUtil::logError(kTag, message);
+  return false;
+}
+
+std::string osName() {
+  struct utsname info {};
+  return ::uname(&info) == 0 ? std::string(info.sysname) : std::string("unknown");
+}
+
+// Length in UTF-16 code units, as the audio rule counts characters.
+std::size_t utf16Length(std::string_view text) {
+  std::size_t units = 0;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) == 0x80) continue;  // continuation byte
+    units += c >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
+// Keeps growAllowed on only while the masks are measured, however the measuring ends.
+struct GrowWindow {
+  CommonArg& arg;
+  explicit GrowWindow(CommonArg& a) : arg(a) { arg.growAllowed = true; }
+  ~GrowWindow() { arg.growAllowed = false; }
+};
+
+}  // namespace
+
+float CommonArgTool::effectiveScale(const CommonArg& arg) {
+  float s = arg.isZuxx ? 0.5f : arg.scale;
+  if (s < 0.5f) s = 0.5f;
+  if (s > 1.0f) s = 1.0f;
+  return s;
+}
+
+CommonArgTool::Layout CommonArgTool::layoutAreas(std::int32_t w, std::int32_t h, float scale) {
+  const std::int32_t aw = floatToInt(float(w) * scale);
+  const std::int32_t ah = floatToInt(float(h) * scale);
+  const std::int64_t rightW = std::int64_t(w) + kGap + aw, rightH = h;
+  const std::int64_t belowW = w, belowH = std::int64_t(h) + kGap + ah;
+  Layout layout;
+  if (std::max(rightW, rightH) > std::max(belowW, belowH)) {
+    layout.alphaBelow = true;
+    layout.aFrame = FrameRect{0, std::int32_t(std::min<std::int64_t>(std::int64_t(h) + kGap, kIntMax)), aw, ah};
+    layout.videoW = belowW;
+    layout.videoH = belowH;
+  } else {
+    layout.alphaBelow = false;
+    layout.aFrame = FrameRect{std::int32_t(std::min<std::int64_t>(std::int64_t(w) + kGap, kIntMax)), 0, aw, ah};
+    layout.videoW = rightW;
+    layout.videoH = rightH;
+  }
+  return layout;
+}
+
+bool CommonArgTool::check(CommonArg& arg, ConvertListener* /*listener: the driver reports*/) {
+  LogUtil::logInfo(kTag, osName());
+
+  const std::string framesDir = arg.getFramesDir();
+  if (!exists(framesDir)) return fail("input path invalid " + framesDir);
+  if (arg.resMediaType == kResQaz || arg.resMediaType == kResLottie) return true;
+
+  arg.totalFrame = 0;
+  for (int i = 0; i < kMaxFrames && exists(framesDir + frameFileName(i)); ++i) ++arg.totalFrame;
+  if (arg.totalFrame < 1) return fail("totalFrame=" + std::to_string(arg.totalFrame));
+
+  const std::vector<std::string> audio = arg.getAudioList();
+  if (!audio.empty()) {
+    const std::string& first = audio.front();
+    if (!exists(first) || utf16Length(first) < 3) return fail("audio file not exists " + listText(audio));
+    if (!endsWithIgnoreCase(first, "mp3")) return fail("audio file must be mp3 file " + first);
+  }
+
+  if (arg.isZuxx) {
+    arg.scale = 0.5f;
+    auto& items = arg.srcList.items;
+    const std::size_t n = items.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      SrcEntry& e = items[i];
+      e.srcId = std::to_string(i);
+      e.z = std::int32_t(i);
+      if (exists(e.maskPath)) {
+        if (e.maskPath.empty() || e.maskPath.back() != '/') e.maskPath += '/';
+      } else {
+        LogUtil::logError(kTag, "src=" + e.srcId + ",path invalid " + e.maskPath);
+      }
+    }
+  }
+
+  if (arg.resMediaType == kResWebp) arg.qazOutput = true;
+
+  if (arg.scale < 0.5f) arg.scale = 0.5f;
+  if (arg.scale > 1.0f) arg.scale = 1.0f;
+
+  const std::string firstFrame = framesDir + "000.png";
+  if (!exists(firstFrame)) return fail("first frame 000.png does not exist");
+  const std::optional<Image> first = ImageUtil::read(firstFrame);
+  if (!first) throw PackError("cannot decode the first frame " + firstFrame);
+  const std::int32_t w = first->width, h = first->height;
+  arg.rgbFrame.x = 0;
+  arg.rgbFrame.y = 0;
+  arg.rgbFrame.w = w;
+  arg.rgbFrame.h = h;
+  if (w < 1 || h < 1) return fail("video size " + std::to_string(w) + "x" + std::to_string(h));
+
+  const Layout layout = layoutAreas(w, h, arg.scale);
+  if (layout.videoW > kIntMax || layout.videoH > kIntMax)
+    return fail("video size " + std::to_string(layout.videoW) + "x" + std::to_string(layout.videoH));
+  arg.gap = kGap;
+  arg.alphaBelow = layout.alphaBelow;
+  arg.aFrame = layout.aFrame;
+  arg.videoW = std::int32_t(layout.videoW);
+  arg.videoH = std::int32_t(layout.videoH);
+
+  {
+    GrowWindow grow(arg);
+    GetMaskFrame::measureAllMasks(arg);
+  }
+
+  // Rounded sizes, and the packed frame's pixel count, must stay within 32-bit integers.
+  const std::int64_t roundedW = roundUp16(arg.videoW), roundedH = roundUp16(arg.videoH);
+  if (roundedW > kIntMax || roundedH > kIntMax || roundedW * roundedH > kIntMax)
+    return fail("video size " + std::to_string(roundedW) + "x" + std::to_string(roundedH));
+  arg.videoW = std::int32_t(roundedW);
+  arg.videoH = std::int32_t(roundedH);
+  if (arg.videoW >= 1505 || arg.videoH >= 1505)
+    LogUtil::logWarning(kTag, "[Warning] Output video width:" + std::to_string(arg.videoW) + " or height:" +
+                                  std::to_string(arg.videoH) +
+                                  " is over 1504. Some devices will display exception. For example green screen!");
+
+  std::int32_t cw = arg.rgbFrame.w, ch = arg.rgbFrame.h;
+  if (arg.resMediaType == kResSvga && arg.hdrUpscaled && arg.hdrScaleFactor > 1.0f) {
+    cw = floatToInt(float(cw) / arg.hdrScaleFactor);
+    ch = floatToInt(float(ch) / arg.hdrScaleFactor);
+  }
+  const bool audioPresent = arg.resMediaType == kResSvga ? !arg.audioList.empty() : arg.needAudio;
+  if (!audioPresent && !arg.isZuxx && cw < 501 && ch < 501) arg.qazOutput = true;
+
+  if (arg.enableCrf) {
+    if (arg.crf < 0 || arg.crf > 51) return fail("crf=" + std::to_string(arg.crf) + ", no in [0, 51]");
+  } else if (arg.bitrate < 1) {
+    return fail("bitrate=" + std::to_string(arg.bitrate));
+  }
+  return true;
+}
+
+}  // namespace zov

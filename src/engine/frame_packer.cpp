@@ -1,0 +1,95 @@
+#include "engine/frame_packer.h"
+
+#include <sys/stat.h>
+
+#include <limits>
+
+#include "common/image_util.h"
+#include "common/log_util.h"
+#include "engine/bilinear_scaler.h"
+#include "engine/frame_file_name.h"
+#include "engine/pack_error.h"
+
+namespace zov {
+namespace {
+
+std::string sizeText(std::int64_t w, std::int64_t h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+void requireInside(const FrameRect& area, const char* name, std::int32_t videoW, std::int32_t videoH) {
+  if (area.x < 0 || area.y < 0 || area.w < 0 || area.h < 0 || std::int64_t(area.x) + area.w > videoW ||
+      std::int64_t(area.y) + area.h > videoH)
+    throw PackError(std::string("the ") + name + " " + area.toJson() + " lies outside the video size " +
+                    sizeText(videoW, videoH));
+}
+
+}  // namespace
+
+void FramePacker::packFrame(std::uint32_t* dst, std::int32_t dstStride, FrameRect area, bool alpha,
+                            const std::uint32_t* source, std::int32_t sourceStride) const {
+  for (std::int32_t r = 0; r < area.h; ++r) {
+    const std::uint32_t* src = source + std::size_t(r) * std::size_t(sourceStride);
+    std::uint32_t* out = dst + std::size_t(area.y + r) * std::size_t(dstStride) + std::size_t(area.x);
+    if (alpha) {
+      for (std::int32_t c = 0; c < area.w; ++c) out[c] = 0xFF000000u | ((src[c] >> 24) * 0x010101u);
+    } else {
+      // (v · a) / 255 rounded down: the same as v/255 · a/255 · 255 in single
+      // precision, truncated, for every v and a.
+      for (std::int32_t c = 0; c < area.w; ++c) {
+        const std::uint32_t p = src[c];
+        const std::uint32_t a = p >> 24;
+        out[c] = packArgb(255, (redOf(p) * a) / 255u, (greenOf(p) * a) / 255u, (blueOf(p) * a) / 255u);
+      }
+    }
+  }
+}
+
+Image FramePacker::packImage(const Image& frame, const CommonArg& arg) const {
+  const FrameRect& rgb = arg.rgbFrame;
+  const FrameRect& alpha = arg.aFrame;
+  if (arg.videoW < 1 || arg.videoH < 1 ||
+      std::int64_t(arg.videoW) * arg.videoH > std::int64_t(std::numeric_limits<std::int32_t>::max()))
+    throw PackError("video size " + sizeText(arg.videoW, arg.videoH));
+  if (frame.width < rgb.w || frame.height < rgb.h)
+    throw PackError("the frame of " + sizeText(frame.width, frame.height) + " is smaller than the colour area " +
+                    sizeText(rgb.w, rgb.h));
+  requireInside(rgb, "colour area", arg.videoW, arg.videoH);
+
+  Image packed(arg.videoW, arg.videoH, 0xFF000000u);
+  packFrame(packed.pixels.data(), packed.width, rgb, false, frame.pixels.data(), frame.width);
+
+  // An alpha area without pixels (a frame one pixel wide at half scale) has nothing to draw.
+  if (alpha.w < 1 || alpha.h < 1) return packed;
+  requireInside(alpha, "alpha area", arg.videoW, arg.videoH);
+  if (arg.scale < 1.0f) {
+    const Image reduced = BilinearScaler::scale(frame, alpha.w, alpha.h, BilinearScaler::Channels::kAlphaOnly);
+    packFrame(packed.pixels.data(), packed.width, alpha, true, reduced.pixels.data(), reduced.width);
+  } else {
+    if (frame.width < alpha.w || frame.height < alpha.h)
+      throw PackError("the frame of " + sizeText(frame.width, frame.height) + " is smaller than the alpha area " +
+                      sizeText(alpha.w, alpha.h));
+    packFrame(packed.pixels.data(), packed.width, alpha, true, frame.pixels.data(), frame.width);
+  }
+  return packed;
+}
+
+void FramePacker::createFrame(const FramePacker& packer, const GetMaskFrame& maskTool, CommonArg& arg, int index) {
+  const std::string name = frameFileName(index);
+  const std::string input = arg.getFramesDir() + name;
+  struct stat st {};
+  if (::stat(input.c_str(), &st) != 0) {
+    LogUtil::logInfo("AnimTool", "frameIndex=" + std::to_string(index) + " is empty");
+    return;
+  }
+  const std::optional<Image> frame = ImageUtil::read(input);
+  if (!frame) throw PackError("cannot decode frame " + input);
+
+  Image packed = packer.packImage(*frame, arg);
+  if (arg.isZuxx) {
+    if (auto entry = maskTool.createMaskFrame(index, arg, packed)) arg.frameList.append(std::move(*entry));
+  }
+  const std::string output = arg.getPackedFramesDir() + name;
+  if (Status written = ImageUtil::writePng(packed, output, ImageUtil::PngSpeed::kFast); !written)
+    throw PackError(written.error().text);
+}
+
+}  // namespace zov

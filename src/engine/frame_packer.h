@@ -1,0 +1,50 @@
+// Frame packing: one input frame "%03d.png" becomes one opaque packed frame of
+// the video size, holding the frame's colour (premultiplied over black) in
+// arg.rgbFrame, its alpha as grey in arg.aFrame and, with dynamic items, the
+// grey masks of those items (GetMaskFrame).
+//
+// The driver's frame workers call createFrame once per frame index, up to
+// eight at a time. It is safe to call concurrently for different indices of
+// one conversion: it reads the layout fields of the CommonArg, and writes
+// only its own files, the frame list (through the list's own lock) and the
+// mask sizes (through the mask packer's lock). FramePacker holds no state.
+#pragma once
+
+#include <cstdint>
+
+#include "common/common_arg.h"
+#include "common/image.h"
+#include "common/zux_types.h"
+#include "engine/get_mask_frame.h"
+
+namespace zov {
+
+class FramePacker {
+ public:
+  // Packs frame `index` of the conversion and writes it to
+  // arg.getPackedFramesDir() + "%03d.png", replacing a file of that name.
+  //  - A missing input frame is no failure: it logs "frameIndex=" + i +
+  //    " is empty" (tag "AnimTool") and writes nothing.
+  //  - Throws PackError (a std::runtime_error; what() is the message the
+  //    worker logs after "createFrame[i] error:") when the input frame does
+  //    not decode, is smaller than the colour area, an area lies outside the
+  //    video size, a mask frame does not decode, or the file cannot be written.
+  //    A frame whose masks were placed before a failed write has already
+  //    appended its frame-list entry.
+  // Path rules may throw PathError for an unusable input path.
+  static void createFrame(const FramePacker& packer, const GetMaskFrame& maskTool, CommonArg& arg, int index);
+
+  // Writes one source block into one area of the destination, row by row:
+  // with `alpha` set, opaque grey of the source alpha; else the colour times
+  // its alpha over black, opaque. The block is read from source[0] with the
+  // given row stride; the area's w and h give its size. Checks nothing: the
+  // caller keeps both blocks inside their pixel arrays.
+  void packFrame(std::uint32_t* dst, std::int32_t dstStride, FrameRect area, bool alpha, const std::uint32_t* source,
+                 std::int32_t sourceStride) const;
+
+  // The packed frame of a decoded input frame, without files: what
+  // createFrame writes, minus the masks.
+  Image packImage(const Image& frame, const CommonArg& arg) const;
+};
+
+}  // namespace zov

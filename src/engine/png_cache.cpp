@@ -1,0 +1,167 @@
+#include "engine/png_cache.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "common/log_util.h"
+#include "common/path_text.h"
+#include "common/temp_dir_util.h"
+#include "common/thread_util.h"
+
+namespace zov::PNGCache {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kTag = "PNGCache";
+
+class CacheError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The failure's kind and message, as the log line shows it.
+std::string textForm(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const fs::filesystem_error& e) {
+    return std::string("FileSystemError: ") + e.what();
+  } catch (const PathError& e) {
+    return std::string("PathError: ") + e.what();
+  } catch (const CacheError& e) {
+    return std::string("CacheError: ") + e.what();
+  } catch (const std::exception& e) {
+    return std::string("Error: ") + e.what();
+  } catch (...) {
+    return "Error: unknown";
+  }
+}
+
+int failed(std::string_view label, std::exception_ptr error) {
+  printCaught(std::string(kTag) + " " + std::string(label), error);
+  LogUtil::logError(kTag, std::string(label) + " e:" + textForm(error));
+  return -1;
+}
+
+bool lexicallyWithin(const std::string& inner, const std::string& outer) {
+  return inner == outer || (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+                            (outer == "/" || inner[outer.size()] == '/'));
+}
+
+// A copy of a folder that holds the cache would copy into itself, and the
+// clean of the cache would delete a folder that lies inside it.
+void requireOutsideCache(const std::string& folder, const std::string& root) {
+  std::vector<std::pair<std::string, std::string>> forms{{resolvedPath(folder), resolvedPath(root)}};
+  std::error_code ec1, ec2;
+  const fs::path realFolder = fs::weakly_canonical(forms[0].first, ec1);
+  const fs::path realRoot = fs::weakly_canonical(forms[0].second, ec2);
+  if (!ec1 && !ec2) forms.emplace_back(realFolder.string(), realRoot.string());
+  for (const auto& [f, r] : forms) {
+    if (lexicallyWithin(r, f)) throw CacheError("the folder contains the PNG cache " + root + ": " + folder);
+    if (lexicallyWithin(f, r)) throw CacheError("the folder lies inside the PNG cache " + root + ": " + folder);
+  }
+}
+
+// Copies one folder into root/<its name>; returns the copy's path.
+std::string copyFolder(const std::string& folder, const std::string& root) {
+  const std::string source = resolvedPath(folder);
+  requireOutsideCache(source, root);
+  const std::string name = lastElement(source);
+  if (name.empty()) throw CacheError("the folder has no name: " + folder);
+  const std::string target = absolutePath(root + "/" + name);
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(target, ec))) TempDirUtil::ensureDirs(target);
+  CopyDirVisitor(target, source).walk();
+  return target;
+}
+
+void copyTree(const fs::path& source, const fs::path& target) {
+  fs::create_directories(target);
+  for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
+    const fs::path to = target / entry.path().filename();
+    if (entry.symlink_status().type() == fs::file_type::directory) {
+      copyTree(entry.path(), to);
+    } else if (entry.is_directory()) {
+      // A link to a folder is not followed: it becomes an empty folder, never a second copy.
+      if (!fs::create_directory(to)) throw CacheError("the target already exists: " + to.string());
+    } else {
+      fs::copy_file(entry.path(), to, fs::copy_options::none);
+    }
+  }
+}
+
+}  // namespace
+
+CopyDirVisitor::CopyDirVisitor(std::string target, std::string source)
+    : target_(std::move(target)), source_(std::move(source)) {}
+
+void CopyDirVisitor::walk() const {
+  requireNoNul(source_);
+  requireNoNul(target_);
+  const fs::path source(source_);
+  if (fs::symlink_status(source).type() != fs::file_type::directory && !fs::is_directory(source)) {
+    if (!fs::exists(source)) throw CacheError("no such folder: " + source_);
+    throw CacheError("not a folder: " + source_);
+  }
+  copyTree(source, fs::path(target_));
+}
+
+std::string cachedFramesDir(std::string_view inputFolder) { return TempDirUtil::pngCachedFramesDir(inputFolder); }
+
+std::string cacheRoot(bool clean) { return TempDirUtil::pngCacheRoot(clean); }
+
+int copyInputPngDir(const CommonArg& arg, const std::string& root) {
+  try {
+    if (!arg.inputPngDirPath || arg.inputPngDirPath->empty()) throw PathError("the input path is not set: inputPngDirPath");
+    copyFolder(*arg.inputPngDirPath, root);
+    return 1;
+  } catch (...) {
+    return failed("[copyInputPngDir]", std::current_exception());
+  }
+}
+
+int copySrcMaskDir(CommonArg& arg, const std::string& root) {
+  try {
+    for (SrcEntry& e : arg.srcList.items) {
+      if (e.maskPath.empty()) continue;
+      e.maskPath = copyFolder(e.maskPath, root);
+    }
+    return 1;
+  } catch (...) {
+    return failed("[copySrcMaskDir]", std::current_exception());
+  }
+}
+
+int cacheInput(CommonArg& arg) {
+  const std::string current = cacheRoot(false);
+  try {
+    if (arg.inputPngDirPath && !arg.inputPngDirPath->empty()) requireOutsideCache(*arg.inputPngDirPath, current);
+  } catch (...) {
+    failed("[copyInputPngDir]", std::current_exception());
+    LogUtil::logError(kTag, "copy input png dir failed!");
+    return -1;
+  }
+  try {
+    for (const SrcEntry& e : arg.srcList.items)
+      if (!e.maskPath.empty()) requireOutsideCache(e.maskPath, current);
+  } catch (...) {
+    failed("[copySrcMaskDir]", std::current_exception());
+    LogUtil::logError(kTag, "copy input src png dir failed!");
+    return -1;
+  }
+
+  const std::string root = cacheRoot(true);
+  const int r = copyInputPngDir(arg, root);
+  if (r < 0) {
+    LogUtil::logError(kTag, "copy input png dir failed!");
+    return -1;
+  }
+  if (copySrcMaskDir(arg, root) < 0) {
+    LogUtil::logError(kTag, "copy input src png dir failed!");
+    return -1;
+  }
+  return r;
+}
+
+}  // namespace zov::PNGCache

@@ -1,0 +1,53 @@
+// The PNG input cache: a conversion of a folder of PNG frames never works on
+// the user's folders. cacheInput copies the input folder and every dynamic
+// source's mask folder into the one cache root T/zov/zov_frames and points
+// the sources at the copies; everything after it reads the copies. The cache
+// stays until the next PNG conversion recreates it. Log tag "PNGCache".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/common_arg.h"
+
+namespace zov::PNGCache {
+
+// The driver's first step for resource type 1, on the conversion thread.
+// Deletes and recreates the cache root, copies the input folder, then the
+// mask folders. 1 on success; -1 after logging the failure at error level
+// ("[copyInputPngDir] e:" + reason, "copy input png dir failed!", or the
+// "[copySrcMaskDir]" / "copy input src png dir failed!" pair), with the
+// reason's trace on standard error. A folder that contains the cache root,
+// or lies inside it, is refused before anything is deleted.
+int cacheInput(CommonArg& arg);
+
+// T/zov/zov_frames/N for an input folder, N its last name after "." and ".."
+// are resolved; creates nothing.
+std::string cachedFramesDir(std::string_view inputFolder);
+
+// T/zov/zov_frames; with clean on it is deleted with its contents and made again.
+std::string cacheRoot(bool clean);
+
+// Copies arg.inputPngDirPath into root/<its name>. 1 or -1 (logged as above).
+int copyInputPngDir(const CommonArg& arg, const std::string& root);
+
+// Copies every source's non-empty maskPath into root/<its name> and sets
+// maskPath to the copy (absolute, no trailing "/"). 1 or -1 (logged); sources
+// copied before a failure keep their new maskPath.
+int copySrcMaskDir(CommonArg& arg, const std::string& root);
+
+// The tree walk of one copy: folders first, then their contents, in the order
+// the file system lists them. Folders are created as needed; a file that
+// already exists at the target fails the walk (nothing is replaced).
+class CopyDirVisitor {
+ public:
+  CopyDirVisitor(std::string target, std::string source);
+  // Throws std::filesystem::filesystem_error or std::runtime_error on failure.
+  void walk() const;
+
+ private:
+  std::string target_;
+  std::string source_;
+};
+
+}  // namespace zov::PNGCache

@@ -1,0 +1,235 @@
+#include "engine/common_arg_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "common/temp_dir_util.h"
+#include "engine/pack_error.h"
+#include "packing_test_util.h"
+#include "support/test_support.h"
+
+namespace zov {
+namespace {
+
+namespace fs = std::filesystem;
+using test::LogRecorder;
+
+class CheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override { LogRecorder::instance().clear(); }
+
+  // A PNG-frames input whose cached frames folder holds `frames` frames, the first of w × h.
+  std::string framesOf(int w, int h, int frames = 1) {
+    dir_ = test::preparePngFramesDir(arg_, "/input/anim");
+    test::writeImage(dir_ + "000.png", test::filled(w, h, 0x80FFFFFF));
+    for (int i = 1; i < frames; ++i) test::writeFile(dir_ + frameName(i), "");
+    return dir_;
+  }
+  static std::string frameName(int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%03d.png", i);
+    return name;
+  }
+  bool errorLogged(const std::string& message) { return LogRecorder::instance().contains("E CommonArgTool " + message); }
+
+  CommonArg arg_;
+  std::string dir_;
+};
+
+struct LayoutCase {
+  const char* name;
+  int w, h;
+  float scale;
+  FrameRect aFrame;
+  bool alphaBelow;
+  int videoW, videoH;  // rounded
+  float scaleAfter;
+};
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class CheckLayout : public CheckTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(CheckLayout, PlacesTheAlphaAreaAndRoundsTo16) {
+  const LayoutCase& c = GetParam();
+  framesOf(c.w, c.h);
+  arg_.scale = c.scale;
+  ASSERT_TRUE(CommonArgTool::check(arg_, nullptr));
+  EXPECT_EQ(arg_.rgbFrame, (FrameRect{0, 0, c.w, c.h}));
+  EXPECT_EQ(arg_.aFrame, c.aFrame);
+  EXPECT_EQ(arg_.alphaBelow, c.alphaBelow);
+  EXPECT_EQ(arg_.videoW, c.videoW);
+  EXPECT_EQ(arg_.videoH, c.videoH);
+  EXPECT_EQ(arg_.gap, 4);
+  EXPECT_FALSE(arg_.growAllowed);
+  if (std::isnan(c.scaleAfter)) EXPECT_TRUE(std::isnan(arg_.scale));
+  else EXPECT_EQ(arg_.scale, c.scaleAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommonArgTool, CheckLayout,
+    ::testing::Values(LayoutCase{"SquareTieGoesRight", 100, 100, 0.5f, {104, 0, 50, 50}, false, 160, 112, 0.5f},
+                      LayoutCase{"WideGoesBelow", 400, 100, 0.5f, {0, 104, 200, 50}, true, 400, 160, 0.5f},
+                      LayoutCase{"TallGoesRight", 100, 400, 0.5f, {104, 0, 50, 200}, false, 160, 400, 0.5f},
+                      LayoutCase{"SmallScaleClampedUp", 100, 100, 0.3f, {104, 0, 50, 50}, false, 160, 112, 0.5f},
+                      LayoutCase{"LargeScaleClampedDown", 100, 100, 1.7f, {104, 0, 100, 100}, false, 208, 112, 1.0f},
+                      LayoutCase{"MultiplesOf16Stay", 60, 64, 0.6f, {64, 0, 36, 38}, false, 112, 64, 0.6f},
+                      LayoutCase{"NotANumberScaleLeavesNoAlphaArea", 100, 100, std::nanf(""), {104, 0, 0, 0}, false,
+                                 112, 112, std::nanf("")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommonArgToolLayout, SizesBeyond32BitsAreComputedIn64Bits) {
+  const auto layout = CommonArgTool::layoutAreas(std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(), 0.5f);
+  EXPECT_GT(layout.videoW, std::int64_t(std::numeric_limits<std::int32_t>::max()));
+}
+
+TEST_F(CheckTest, CountsFramesUpToTheFirstGapAndAtMost1000) {
+  framesOf(8, 8, 2);
+  test::writeFile(dir_ + "003.png", "");
+  ASSERT_TRUE(CommonArgTool::check(arg_, nullptr));
+  EXPECT_EQ(arg_.totalFrame, 2);
+
+  framesOf(8, 8, 1001);
+  ASSERT_TRUE(CommonArgTool::check(arg_, nullptr));
+  EXPECT_EQ(arg_.totalFrame, 1000);
+}
+
+TEST_F(CheckTest, FailuresLogTheirReason) {
+  arg_.inputPngDirPath = "/input/none";
+  arg_.resMediaType = kResPng;
+  EXPECT_FALSE(CommonArgTool::check(arg_, nullptr));
+  EXPECT_TRUE(errorLogged("input path invalid " + arg_.getFramesDir()));
+
+  framesOf(8, 8);
+  fs::rename(dir_ + "000.png", dir_ + "001.png");
+  EXPECT_FALSE(CommonArgTool::check(arg_, nullptr));
+  EXPECT_TRUE(errorLogged("totalFrame=0"));
+}
+
+TEST_F(CheckTest, UndecodableFirstFrameThrows) {
+  framesOf(8, 8);
+  test::writeFile(dir_ + "000.png", "not a picture");
+  EXPECT_THROW(CommonArgTool::check(arg_, nullptr), PackError);
+}
+
+TEST_F(CheckTest, WarnsAboveWidth1504Only) {
+  framesOf(1000, 1000);  // 1000 + 4 + 500 = 1504
+  ASSERT_TRUE(CommonArgTool::check(arg_, nullptr));
+  EXPECT_EQ(arg_.videoW, 1504);
+  EXPECT_TRUE(LogRecorder::instance().linesStartingWith("W CommonArgTool").empty());
+
+  framesOf(1001, 1001);
+  ASSERT_TRUE(CommonArgTool::check(arg_, nullptr));
+  EXPECT_TRUE(LogRecorder::instance().contains(
+      "W CommonArgTool [Warning] Output video width:1520 or height:1008 is over 1504. Some devices will display "
+      "exception. For example green screen!"));
+}
+
+TEST_F(CheckTest, SmallPlainAnimationsTakeTheConverterRoad) {
+  struct Case {
+    int w, h;
+    bool audio, zuxx, converter;
+  };
+  const std::string mp3 = test::makeScratchDir("audio") + "/song.mp3";
+  test::writeFile(mp3, "id3");
+  for (const Case& c : {Case{500, 500, false, false, true}, Case{501, 500, false, false, false},
+                        Case{500, 501, false, false, false}, Case{500, 500, true, false, false},
+                        Case{500, 500, false, true, false}}) {
+    CommonArg arg;
+    dir_ = test::preparePngFramesDir(arg, "/input/anim");
+    test::writeImage(dir_ + "000.png", test::filled(c.w, c.h, 0xFF000000));
+    arg.needAudio = c.audio;
+    if (c.audio) arg.audioPath = mp3;
+    arg.isZuxx = c.zuxx;
+    ASSERT_TRUE(CommonArgTool::check(arg, nullptr));
+    EXPECT_EQ(arg.qazOutput, c.converter) << c.w << "x" << c.h << " audio " << c.audio << " zuxx " << c.zuxx;
+  }
+}
+
+TEST_F(CheckTest, SvgaDrawnEnlargedIsJudgedAtItsOwnSize) {
+  arg_.resMediaType = kResSvga;
+  arg_.svgaFilePath = "/input/hello.svga";
+  arg_.hdrScaleFactor = 2.0f;
+  arg_.hdrUpscaled = true;
+  const std::string dir = arg_.getFramesDir();
+  test::writeImage(dir + "000.png", test::filled(900, 900, 0xFF000000));
+  ASSERT_TRUE(CommonArgTool::check(arg_, nullptr));
+  EXPECT_TRUE(arg_.qazOutput);
+}
+
+TEST_F(CheckTest, AudioMustExistAndEndInMp3) {
+  const std::string dir = test::makeScratchDir("audio-check");
+  test::writeFile(dir + "/song.MP3", "x");
+  test::writeFile(dir + "/song.mp4", "x");
+  framesOf(600, 600);
+  arg_.needAudio = true;
+  arg_.audioPath = dir + "/song.MP3";
+  EXPECT_TRUE(CommonArgTool::check(arg_, nullptr));
+  arg_.audioPath = dir + "/song.mp4";
+  EXPECT_FALSE(CommonArgTool::check(arg_, nullptr));
+  EXPECT_TRUE(errorLogged("audio file must be mp3 file " + dir + "/song.mp4"));
+  arg_.audioPath = dir + "/gone.mp3";
+  EXPECT_FALSE(CommonArgTool::check(arg_, nullptr));
+  EXPECT_TRUE(errorLogged("audio file not exists [" + dir + "/gone.mp3]"));
+
+  CommonArg svga;  // only the first of several files is tested
+  svga.resMediaType = kResSvga;
+  svga.svgaFilePath = "/input/hello.svga";
+  test::writeImage(svga.getFramesDir() + "000.png", test::filled(8, 8, 0xFF000000));
+  svga.audioList = {dir + "/song.MP3", dir + "/gone.mp3"};
+  EXPECT_TRUE(CommonArgTool::check(svga, nullptr));
+  svga.audioList = {dir + "/gone.mp3", dir + "/song.MP3"};
+  EXPECT_FALSE(CommonArgTool::check(svga, nullptr));
+  EXPECT_TRUE(errorLogged("audio file not exists [" + dir + "/gone.mp3, " + dir + "/song.MP3]"));
+}
+
+TEST_F(CheckTest, OnlyTheActiveEncoderSettingIsTested) {
+  framesOf(600, 600);
+  arg_.enableCrf = true;
+  for (int crf : {0, 51}) {
+    arg_.crf = crf;
+    EXPECT_TRUE(CommonArgTool::check(arg_, nullptr)) << crf;
+  }
+  for (int crf : {52, -1}) {
+    arg_.crf = crf;
+    EXPECT_FALSE(CommonArgTool::check(arg_, nullptr)) << crf;
+    EXPECT_TRUE(errorLogged("crf=" + std::to_string(crf) + ", no in [0, 51]"));
+  }
+  arg_.enableCrf = false;
+  arg_.crf = 99;
+  EXPECT_TRUE(CommonArgTool::check(arg_, nullptr));
+  arg_.bitrate = 0;
+  EXPECT_FALSE(CommonArgTool::check(arg_, nullptr));
+  EXPECT_TRUE(errorLogged("bitrate=0"));
+}
+
+TEST_F(CheckTest, DynamicSourcesGetIdsAndAMissingMaskFolderIsNoFailure) {
+  framesOf(600, 600);
+  const std::string masks = test::makeScratchDir("masks-ok");
+  arg_.isZuxx = true;
+  arg_.scale = 0.9f;
+  arg_.srcList.items.resize(2);
+  arg_.srcList.items[0].maskPath = "/nowhere/masks";
+  arg_.srcList.items[1].maskPath = masks;
+  ASSERT_TRUE(CommonArgTool::check(arg_, nullptr));
+  EXPECT_TRUE(errorLogged("src=0,path invalid /nowhere/masks"));
+  EXPECT_EQ(arg_.srcList.items[0].maskPath, "/nowhere/masks");
+  EXPECT_EQ(arg_.srcList.items[1].maskPath, masks + "/");
+  EXPECT_EQ(arg_.srcList.items[1].srcId, "1");
+  EXPECT_EQ(arg_.srcList.items[1].z, 1);
+  EXPECT_EQ(arg_.scale, 0.5f);
+}
+
+TEST_F(CheckTest, QazInputPassesOnceItsFramesFolderExists) {
+  arg_.resMediaType = kResQaz;
+  arg_.qazFilePath = "/input/x.qaz";
+  EXPECT_FALSE(CommonArgTool::check(arg_, nullptr));
+  fs::create_directories(arg_.getFramesDir());
+  EXPECT_TRUE(CommonArgTool::check(arg_, nullptr));
+  EXPECT_EQ(arg_.totalFrame, 0);
+}
+
+}  // namespace
+}  // namespace zov

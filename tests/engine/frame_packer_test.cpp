@@ -1,0 +1,230 @@
+#include "engine/frame_packer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "engine/bilinear_scaler.h"
+#include "engine/common_arg_tool.h"
+#include "engine/pack_error.h"
+#include "engine/png_cache.h"
+#include "packing_test_util.h"
+#include "support/test_support.h"
+
+namespace zov {
+namespace {
+
+namespace fs = std::filesystem;
+using test::LogRecorder;
+
+// The colour rule in single precision, as the packed pixels are defined.
+std::uint32_t premultipliedOverBlack(std::uint32_t v, std::uint32_t a) {
+  const float af = float(a) / 255.0f;
+  float t = (float(v) / 255.0f) * af;
+  t = t + (1.0f - af) * 0.0f;
+  t = t * 255.0f;
+  return std::uint32_t(t);
+}
+
+TEST(FramePacker, ColourIsPremultipliedOverBlackAndAlphaIsGrey) {
+  Image source(256, 256);
+  for (std::uint32_t a = 0; a < 256; ++a)
+    for (std::uint32_t v = 0; v < 256; ++v) source.set(int(v), int(a), packArgb(a, v, 255 - v, v / 2));
+  Image colour(256, 256), alpha(256, 256);
+  const FramePacker packer;
+  packer.packFrame(colour.pixels.data(), 256, FrameRect{0, 0, 256, 256}, false, source.pixels.data(), 256);
+  packer.packFrame(alpha.pixels.data(), 256, FrameRect{0, 0, 256, 256}, true, source.pixels.data(), 256);
+  for (std::uint32_t a = 0; a < 256; ++a)
+    for (std::uint32_t v = 0; v < 256; ++v) {
+      ASSERT_EQ(colour.at(int(v), int(a)),
+                packArgb(255, premultipliedOverBlack(v, a), premultipliedOverBlack(255 - v, a),
+                         premultipliedOverBlack(v / 2, a)))
+          << v << " " << a;
+      ASSERT_EQ(alpha.at(int(v), int(a)), packArgb(255, a, a, a));
+    }
+  // A few cases by name: half-transparent red, and single channels.
+  std::uint32_t red = 0x80FF0000, packedRed = 0, packedAlpha = 0;
+  packer.packFrame(&packedRed, 1, FrameRect{0, 0, 1, 1}, false, &red, 1);
+  packer.packFrame(&packedAlpha, 1, FrameRect{0, 0, 1, 1}, true, &red, 1);
+  EXPECT_EQ(packedRed, 0xFF800000u);
+  EXPECT_EQ(packedAlpha, 0xFF808080u);
+  EXPECT_EQ(premultipliedOverBlack(128, 128), 64u);
+  EXPECT_EQ(premultipliedOverBlack(200, 100), 78u);
+  EXPECT_EQ(premultipliedOverBlack(255, 1), 1u);
+}
+
+class PackImageTest : public ::testing::Test {
+ protected:
+  void layout(int w, int h, float scale) {
+    const auto l = CommonArgTool::layoutAreas(w, h, scale);
+    arg_.scale = scale;
+    arg_.rgbFrame = FrameRect{0, 0, w, h};
+    arg_.aFrame = l.aFrame;
+    arg_.alphaBelow = l.alphaBelow;
+    arg_.gap = 4;
+    arg_.videoW = std::int32_t(CommonArgTool::roundUp16(l.videoW));
+    arg_.videoH = std::int32_t(CommonArgTool::roundUp16(l.videoH));
+  }
+  CommonArg arg_;
+  FramePacker packer_;
+};
+
+Image gradient(int w, int h) {
+  Image image(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      image.set(x, y, packArgb(std::uint32_t(x * 255 / (w - 1)), std::uint32_t(y * 4 % 256), 90, 200));
+  return image;
+}
+
+TEST_F(PackImageTest, HalfScaleAlphaIsABilinearReductionOfTheWholeFrame) {
+  layout(100, 60, 0.5f);  // alpha area (0, 64, 50, 30) below, video 112 × 96
+  ASSERT_EQ(arg_.aFrame, (FrameRect{0, 64, 50, 30}));
+  const Image frame = gradient(110, 70);  // larger than the colour area
+  const Image packed = packer_.packImage(frame, arg_);
+  ASSERT_EQ(packed.width, 112);
+  ASSERT_EQ(packed.height, 96);
+  const Image reduced = BilinearScaler::scale(frame, 50, 30);
+  for (int y = 0; y < 96; ++y)
+    for (int x = 0; x < 112; ++x) {
+      std::uint32_t expected = 0xFF000000u;  // gap and margins
+      if (x < 100 && y < 60) {
+        const std::uint32_t p = frame.at(x, y), a = p >> 24;
+        expected = packArgb(255, redOf(p) * a / 255, greenOf(p) * a / 255, blueOf(p) * a / 255);
+      } else if (x < 50 && y >= 64 && y < 94) {
+        const std::uint32_t a = reduced.at(x, y - 64) >> 24;
+        expected = packArgb(255, a, a, a);
+      }
+      ASSERT_EQ(packed.at(x, y), expected) << x << "," << y;
+    }
+}
+
+TEST_F(PackImageTest, FullScaleAlphaCopiesTheColourAreasAlpha) {
+  layout(3, 2, 1.0f);  // alpha area (0, 6, 3, 2)
+  Image frame(3, 2, 0x80FF0000);
+  frame.set(2, 1, 0);
+  const Image packed = packer_.packImage(frame, arg_);
+  EXPECT_EQ(packed.at(0, 0), 0xFF800000u);
+  EXPECT_EQ(packed.at(0, 6), 0xFF808080u);
+  EXPECT_EQ(packed.at(2, 1), 0xFF000000u);
+  EXPECT_EQ(packed.at(2, 7), 0xFF000000u);
+}
+
+TEST_F(PackImageTest, AFrameOnePixelWideHasNoAlphaAreaToDraw) {
+  layout(1, 40, 0.5f);
+  EXPECT_EQ(arg_.aFrame.w, 0);
+  const Image packed = packer_.packImage(Image(1, 40, 0xFFFFFFFF), arg_);
+  EXPECT_EQ(packed.at(0, 0), 0xFFFFFFFFu);
+}
+
+TEST_F(PackImageTest, FramesSmallerThanTheColourAreaFail) {
+  layout(100, 60, 0.5f);
+  EXPECT_THROW(packer_.packImage(Image(99, 60), arg_), PackError);
+  arg_.aFrame.x = arg_.videoW;  // outside the video
+  EXPECT_THROW(packer_.packImage(Image(100, 60), arg_), PackError);
+}
+
+class CreateFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LogRecorder::instance().clear();
+    frames_ = test::preparePngFramesDir(arg_, "/input/packing");
+  }
+  // Lays the frames out for the video road, whatever their size.
+  void checkForVideo() {
+    ASSERT_TRUE(CommonArgTool::check(arg_, nullptr));
+    arg_.qazOutput = false;
+    fs::create_directories(arg_.getPackedFramesDir());
+  }
+  CommonArg arg_;
+  std::string frames_;
+  FramePacker packer_;
+  GetMaskFrame masks_;
+};
+
+TEST_F(CreateFrameTest, WritesThePackedFrameUnderTheSameName) {
+  test::writeImage(frames_ + "000.png", Image(20, 10, 0xFF102030));
+  test::writeImage(frames_ + "007.png", Image(20, 10, 0x80FFFFFF));
+  checkForVideo();
+  FramePacker::createFrame(packer_, masks_, arg_, 7);
+  const Image packed = test::readImage(arg_.getPackedFramesDir() + "007.png");
+  EXPECT_EQ(packed.width, arg_.videoW);
+  EXPECT_EQ(packed.at(0, 0), 0xFF808080u);
+  EXPECT_FALSE(fs::exists(arg_.getPackedFramesDir() + "000.png"));
+}
+
+TEST_F(CreateFrameTest, AMissingFrameIsLoggedAndWritesNothing) {
+  test::writeImage(frames_ + "000.png", Image(20, 10, 0xFF102030));
+  const std::string masks = test::makeScratchDir("packer-masks") + "/";
+  test::writeImage(masks + "003.png", Image(4, 4, 0xFF000000));
+  arg_.isZuxx = true;
+  arg_.srcList.items.push_back(test::maskSource(masks));
+  checkForVideo();
+  FramePacker::createFrame(packer_, masks_, arg_, 3);
+  EXPECT_TRUE(LogRecorder::instance().contains("I AnimTool frameIndex=3 is empty"));
+  EXPECT_FALSE(fs::exists(arg_.getPackedFramesDir() + "003.png"));
+  EXPECT_EQ(arg_.frameList.size(), 0u);
+
+  test::writeImage(frames_ + "003.png", Image(20, 10, 0xFF102030));
+  FramePacker::createFrame(packer_, masks_, arg_, 3);
+  ASSERT_EQ(arg_.frameList.size(), 1u);
+  EXPECT_EQ(arg_.frameList.snapshot()[0].obj[0].mFrame, (FrameRect{14, 14, 4, 4}));
+}
+
+TEST_F(CreateFrameTest, UndecodableOrSmallerFramesFail) {
+  test::writeImage(frames_ + "000.png", Image(20, 10, 0xFF102030));
+  checkForVideo();
+  test::writeFile(frames_ + "001.png", "no picture");
+  test::writeImage(frames_ + "002.png", Image(19, 10));
+  EXPECT_THROW(FramePacker::createFrame(packer_, masks_, arg_, 1), PackError);
+  EXPECT_THROW(FramePacker::createFrame(packer_, masks_, arg_, 2), PackError);
+  EXPECT_FALSE(fs::exists(arg_.getPackedFramesDir() + "001.png"));
+}
+
+TEST(FramePackerGlow, SoftAlphaAnimationPacksOnEightWorkers) {
+  CommonArg arg;
+  arg.resMediaType = kResPng;
+  arg.inputPngDirPath = test::fixturePath("png/glow");
+  ASSERT_EQ(PNGCache::cacheInput(arg), 1);
+  ASSERT_TRUE(CommonArgTool::check(arg, nullptr));
+  ASSERT_EQ(arg.totalFrame, 20);
+  EXPECT_EQ(arg.rgbFrame, (FrameRect{0, 0, 237, 135}));
+  arg.qazOutput = false;  // small enough for the converter; packed all the same
+  fs::create_directories(arg.getPackedFramesDir());
+
+  const FramePacker packer;
+  const GetMaskFrame masks;
+  std::vector<std::thread> workers;
+  std::atomic<int> failures{0};
+  for (int k = 0; k < 8; ++k)
+    workers.emplace_back([&, k] {
+      for (int i = k; i < arg.totalFrame; i += 8) {
+        try {
+          FramePacker::createFrame(packer, masks, arg, i);
+        } catch (...) {
+          ++failures;
+        }
+      }
+    });
+  for (auto& w : workers) w.join();
+  EXPECT_EQ(failures.load(), 0);
+
+  for (int i = 0; i < arg.totalFrame; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%03d.png", i);
+    const Image input = test::readImage(arg.getFramesDir() + name);
+    const Image packed = test::readImage(arg.getPackedFramesDir() + name);
+    ASSERT_EQ(packed.width, arg.videoW);
+    ASSERT_EQ(packed.height, arg.videoH);
+    for (int y = 0; y < 135; ++y)
+      for (int x = 0; x < 237; ++x) {
+        const std::uint32_t p = input.at(x, y), a = p >> 24;
+        ASSERT_EQ(packed.at(x, y), packArgb(255, redOf(p) * a / 255, greenOf(p) * a / 255, blueOf(p) * a / 255));
+      }
+    for (std::uint32_t p : packed.pixels) ASSERT_EQ(p >> 24, 255u);
+  }
+}
+
+}  // namespace
+}  // namespace zov

@@ -1,0 +1,254 @@
+#include "engine/get_mask_frame.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/common_arg_tool.h"
+#include "engine/pack_error.h"
+#include "packing_test_util.h"
+#include "support/test_support.h"
+
+namespace zov {
+namespace {
+
+using test::LogRecorder;
+
+constexpr std::uint32_t kInk = 0xFF000000;  // opaque black: a white mask pixel
+
+// A conversion with dynamic sources whose mask frames are opaque boxes.
+class MaskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LogRecorder::instance().clear();
+    arg_.isZuxx = true;
+    arg_.gap = 4;
+  }
+
+  // Lays out a colour frame of w × h at scale 0.5 as the check does, before rounding.
+  void layout(int w, int h) {
+    const auto l = CommonArgTool::layoutAreas(w, h, 0.5f);
+    arg_.rgbFrame = FrameRect{0, 0, w, h};
+    arg_.aFrame = l.aFrame;
+    arg_.alphaBelow = l.alphaBelow;
+    arg_.videoW = std::int32_t(l.videoW);
+    arg_.videoH = std::int32_t(l.videoH);
+  }
+
+  // A source whose frame i holds `box` inked in a canvas just large enough (or `canvasW` × `canvasH`).
+  SrcEntry& addSource(std::vector<std::pair<int, FrameRect>> boxes, int canvasW = 0, int canvasH = 0) {
+    const std::size_t k = arg_.srcList.items.size();
+    const std::string dir = test::makeScratchDir("mask" + std::to_string(k)) + "/";
+    for (const auto& [i, box] : boxes) {
+      Image image(canvasW ? canvasW : box.x + box.w + 3, canvasH ? canvasH : box.y + box.h + 3);
+      for (int y = box.y; y < box.y + box.h; ++y)
+        for (int x = box.x; x < box.x + box.w; ++x) image.set(x, y, kInk);
+      test::writeImage(dir + frameFileName(i), image);
+    }
+    SrcEntry e;
+    e.srcId = std::to_string(k);
+    e.z = std::int32_t(k);
+    e.srcType = "img";
+    e.maskPath = dir;
+    arg_.srcList.items.push_back(e);
+    return arg_.srcList.items.back();
+  }
+  static std::string frameFileName(int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%03d.png", i);
+    return name;
+  }
+
+  std::vector<FrameRect> placed(const std::optional<MaskFrame>& frame) {
+    std::vector<FrameRect> out;
+    if (frame)
+      for (const auto& obj : frame->obj) out.push_back(obj.mFrame);
+    return out;
+  }
+
+  std::optional<MaskFrame> pack(int i = 0) {
+    packed_ = Image(arg_.videoW, arg_.videoH, 0xFF000000u);
+    return GetMaskFrame().createMaskFrame(i, arg_, packed_);
+  }
+
+  std::vector<std::string> warnings() { return LogRecorder::instance().linesStartingWith("W GetMaskFrame "); }
+
+  CommonArg arg_;
+  Image packed_;
+};
+
+TEST_F(MaskTest, ShelvesFillBesideThenBelow) {
+  layout(200, 200);  // alpha area (204, 0, 100, 100), canvas 304 × 200
+  addSource({{0, {5, 7, 80, 40}}});
+  addSource({{0, {0, 0, 60, 30}}});
+  const auto frame = pack();
+  ASSERT_TRUE(frame.has_value());
+  EXPECT_EQ(frame->i, 0);
+  EXPECT_EQ(placed(frame), (std::vector<FrameRect>{{204, 104, 80, 40}, {204, 148, 60, 30}}));
+  EXPECT_EQ(frame->obj[0].frame, (FrameRect{5, 7, 80, 40}));
+  EXPECT_EQ(frame->obj[1].srcId, "1");
+  EXPECT_EQ(packed_.at(204, 104), 0xFFFFFFFFu);
+  EXPECT_EQ(packed_.at(283, 143), 0xFFFFFFFFu);
+  EXPECT_EQ(packed_.at(284, 104), 0xFF000000u);
+  EXPECT_TRUE(warnings().empty());
+}
+
+TEST_F(MaskTest, StartsRightOfTheAlphaAreaWhenItLiesBelow) {
+  layout(400, 100);  // alpha area (0, 104, 200, 50)
+  addSource({{0, {0, 0, 10, 10}}});
+  EXPECT_EQ(placed(pack()), (std::vector<FrameRect>{{204, 104, 10, 10}}));
+}
+
+TEST_F(MaskTest, ShrinksToTheRemainingHeightInBothPasses) {
+  layout(200, 200);
+  SrcEntry& e = addSource({{0, {10, 20, 80, 120}}});
+  arg_.growAllowed = true;
+  GetMaskFrame::measureMasks(0, arg_);
+  EXPECT_EQ(warnings(), std::vector<std::string>{"W GetMaskFrame frameIndex[0] no more space in ver ,so scale with "
+                                                 ":0.8 in this line for src=0, mFrame:[204,104,64,96]"});
+  EXPECT_EQ(e.w, 80);
+  EXPECT_EQ(e.h, 120);
+
+  arg_.growAllowed = false;
+  arg_.videoH = 208;  // rounded
+  LogRecorder::instance().clear();
+  const auto frame = pack();
+  EXPECT_EQ(placed(frame), (std::vector<FrameRect>{{204, 104, 69, 104}}));
+  EXPECT_EQ(frame->obj[0].frame, (FrameRect{10, 20, 80, 120}));  // the box itself is never scaled
+  EXPECT_EQ(warnings(), std::vector<std::string>{"W GetMaskFrame frameIndex[0] no more space in ver ,so scale with "
+                                                 ":0.8666667 in this line for src=0, mFrame:[204,104,69,104]"});
+}
+
+TEST_F(MaskTest, ShrinksToTheWidthOfANewShelf) {
+  layout(200, 200);
+  addSource({{0, {0, 0, 150, 40}}});
+  EXPECT_EQ(placed(pack()), (std::vector<FrameRect>{{204, 104, 100, 26}}));
+  EXPECT_EQ(warnings(), std::vector<std::string>{"W GetMaskFrame frameIndex[0] no more space in hor ,so scale with "
+                                                 ":0.6666667 in NEW line for src=0, mFrame:[204,104,100,26]"});
+}
+
+TEST_F(MaskTest, MeasuringGrowsTheHeightWhenNoRoomIsLeft) {
+  CommonArg& arg = arg_;
+  const std::string frames = test::preparePngFramesDir(arg, "/input/grow");
+  test::writeImage(frames + "000.png", test::filled(200, 200, 0xFFFFFFFF));
+  addSource({{0, {0, 0, 100, 90}}});  // fills the shelf to the right edge
+  addSource({{0, {0, 0, 50, 50}}});
+  ASSERT_TRUE(CommonArgTool::check(arg, nullptr));
+  SrcEntry before = arg.srcList.items[1];
+  before.w = before.h = 0;
+  EXPECT_EQ(warnings(), std::vector<std::string>{"W GetMaskFrame frameIndex[0] no more space change outputH from "
+                                                 "200 -> 250 for src:" +
+                                                 before.toJson()});
+  EXPECT_EQ(arg.videoW, 304);
+  EXPECT_EQ(arg.videoH, 256);
+  EXPECT_EQ(placed(pack()), (std::vector<FrameRect>{{204, 104, 100, 90}, {204, 198, 50, 50}}));
+}
+
+TEST_F(MaskTest, MeasuringGrowsAgainWhenOneGrowthIsNotEnough) {
+  const std::string frames = test::preparePngFramesDir(arg_, "/input/grow2");
+  test::writeImage(frames + "000.png", test::filled(200, 200, 0xFFFFFFFF));
+  addSource({{0, {0, 0, 100, 96}}});  // reaches the bottom: the next shelf starts below the canvas
+  addSource({{0, {0, 0, 50, 50}}});
+  ASSERT_TRUE(CommonArgTool::check(arg_, nullptr));
+  EXPECT_EQ(warnings().size(), 2u);
+  EXPECT_EQ(arg_.videoH, 304);  // 200 + 50 + 50, rounded
+  EXPECT_EQ(placed(pack()), (std::vector<FrameRect>{{204, 104, 100, 96}, {204, 204, 50, 50}}));
+  EXPECT_EQ(arg_.srcList.items[1].w, 50);
+}
+
+TEST_F(MaskTest, PackingSkipsAMaskWithoutRoomAndKeepsTheFrame) {
+  layout(200, 200);  // no growth while packing
+  addSource({{0, {0, 0, 100, 90}}});
+  addSource({{0, {0, 0, 50, 50}}});
+  EXPECT_EQ(placed(pack()), (std::vector<FrameRect>{{204, 104, 100, 90}}));
+  EXPECT_EQ(warnings(), std::vector<std::string>{
+                            "W GetMaskFrame frameIndex[0] no space left for src=1, its mask is left out of this frame"});
+}
+
+TEST_F(MaskTest, MeasuringDoesNotGrowWhenHeightCannotHelp) {
+  const std::string frames = test::preparePngFramesDir(arg_, "/input/thin");
+  test::writeImage(frames + "000.png", test::filled(1, 40, 0xFFFFFFFF));  // alpha area 0 pixels wide
+  addSource({{0, {0, 0, 5, 5}}});
+  ASSERT_TRUE(CommonArgTool::check(arg_, nullptr));
+  EXPECT_EQ(arg_.videoH, 48);
+  EXPECT_EQ(arg_.srcList.items[0].w, 0);
+  EXPECT_EQ(warnings().size(), 1u);
+}
+
+TEST_F(MaskTest, ScaledCopiesAreReadOnlyWhereTheyHavePixels) {
+  // Shelf 20 wide, mask 133 wide: the scaled copy is 19 wide, one less than the area.
+  layout(40, 200);
+  addSource({{0, {0, 0, 133, 60}}}, 133, 60);
+  EXPECT_EQ(placed(pack()), (std::vector<FrameRect>{{44, 104, 20, 9}}));
+  EXPECT_EQ(packed_.at(62, 104), 0xFFFFFFFFu);
+  EXPECT_EQ(packed_.at(63, 104), 0xFF000000u);
+
+  // Height 20 left for a box 46 high that ends at the frame's bottom: the block ends one row past the copy.
+  CommonArg& arg = arg_;
+  arg.srcList.items.clear();
+  layout(200, 200);
+  arg.videoH = 124;
+  addSource({{0, {0, 23, 10, 46}}}, 10, 69);
+  EXPECT_EQ(placed(pack()), (std::vector<FrameRect>{{204, 104, 4, 20}}));
+  EXPECT_EQ(packed_.at(204, 122), 0xFFFFFFFFu);
+  EXPECT_EQ(packed_.at(204, 123), 0xFF000000u);
+}
+
+TEST_F(MaskTest, RecordsTheWidestBoxWithItsFirstHeight) {
+  layout(600, 600);
+  arg_.totalFrame = 8;
+  arg_.growAllowed = true;
+  SrcEntry& e = addSource({{0, {0, 0, 30, 10}}, {3, {0, 0, 50, 20}}, {7, {2, 2, 50, 25}}});
+  GetMaskFrame::measureAllMasks(arg_);
+  EXPECT_EQ(e.w, 50);
+  EXPECT_EQ(e.h, 20);
+}
+
+TEST_F(MaskTest, FramesWithoutMasksHaveNoEntry) {
+  layout(200, 200);
+  addSource({{1, {0, 0, 10, 10}}});
+  const std::string blank = arg_.srcList.items[0].maskPath + "000.png";
+  test::writeImage(blank, Image(4, 4));  // fully transparent
+  EXPECT_FALSE(pack(0).has_value());
+  EXPECT_FALSE(pack(2).has_value());  // no file
+  EXPECT_TRUE(pack(1).has_value());
+}
+
+TEST_F(MaskTest, UndecodableMaskFramesFailBothPasses) {
+  layout(200, 200);
+  arg_.totalFrame = 2;
+  addSource({{0, {0, 0, 10, 10}}});
+  test::writeFile(arg_.srcList.items[0].maskPath + "001.png", "garbage");
+  EXPECT_THROW(GetMaskFrame::measureAllMasks(arg_), PackError);
+  EXPECT_THROW(pack(1), PackError);
+}
+
+TEST(GetMaskFrame, MaskPixelsBecomeGreyOfInvertedRedTimesAlpha) {
+  Image source(6, 1);
+  source.pixels = {packArgb(255, 0, 9, 9), packArgb(255, 255, 0, 0), packArgb(0, 0, 0, 0),
+                   packArgb(128, 0, 0, 0), packArgb(200, 100, 0, 0), 0};
+  Image dst(6, 1, 0x12345678);
+  GetMaskFrame::copyMaskPixels(dst.pixels.data(), 6, 1, source, FrameRect{0, 0, 5, 1}, FrameRect{0, 0, 5, 1});
+  EXPECT_EQ(dst.pixels,
+            (std::vector<std::uint32_t>{0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFF808080, 0xFF797979, 0x12345678}));
+
+  // The single-precision formula gives the integer quotient for every red and alpha.
+  for (std::uint32_t r = 0; r < 256; ++r)
+    for (std::uint32_t a = 0; a < 256; ++a) {
+      float t = ((255.0f - float(r)) / 255.0f) * (float(a) / 255.0f);
+      t = t * 255.0f;
+      Image one(1, 1, packArgb(a, r, 0, 0));
+      std::uint32_t out = 0;
+      GetMaskFrame::copyMaskPixels(&out, 1, 1, one, FrameRect{0, 0, 1, 1}, FrameRect{0, 0, 1, 1});
+      ASSERT_EQ(out & 0xFF, std::uint32_t(t)) << r << " " << a;
+    }
+}
+
+TEST(GetMaskFrame, AlphaBoundsFindTheVisiblePixels) {
+  Image image(5, 4);
+  EXPECT_FALSE(GetMaskFrame::alphaBounds(image.pixels.data(), 5, 4).has_value());
+  image.set(3, 1, 0x01000000);
+  image.set(1, 2, 0xFF000000);
+  EXPECT_EQ(GetMaskFrame::alphaBounds(image.pixels.data(), 5, 4), (FrameRect{1, 1, 3, 2}));
+}
+
+}  // namespace
+}  // namespace zov

@@ -1,0 +1,188 @@
+// Image reading and PNG writing (common/image_util.h).
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/image_util.h"
+#include "packing_test_util.h"
+#include "support/test_support.h"
+
+namespace zov {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void put32(Bytes& out, std::uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) out.push_back(std::uint8_t(v >> s));
+}
+
+void chunk(Bytes& out, const char* type, const Bytes& data) {
+  put32(out, std::uint32_t(data.size()));
+  Bytes body(type, type + 4);
+  body.insert(body.end(), data.begin(), data.end());
+  out.insert(out.end(), body.begin(), body.end());
+  put32(out, std::uint32_t(crc32(0, body.data(), uInt(body.size()))));
+}
+
+// A PNG of any colour type, bit depth 8 or 16, one filter-0 row per `rows` entry.
+Bytes makePng(int w, int h, int depth, int colourType, const std::vector<Bytes>& rows, const Bytes& plte = {},
+              const Bytes& trns = {}) {
+  Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes ihdr;
+  put32(ihdr, std::uint32_t(w));
+  put32(ihdr, std::uint32_t(h));
+  ihdr.insert(ihdr.end(), {std::uint8_t(depth), std::uint8_t(colourType), 0, 0, 0});
+  chunk(out, "IHDR", ihdr);
+  if (!plte.empty()) chunk(out, "PLTE", plte);
+  if (!trns.empty()) chunk(out, "tRNS", trns);
+  Bytes raw;
+  for (const Bytes& row : rows) {
+    raw.push_back(0);
+    raw.insert(raw.end(), row.begin(), row.end());
+  }
+  uLongf size = compressBound(uLong(raw.size()));
+  Bytes z(size);
+  compress(z.data(), &size, raw.data(), uLong(raw.size()));
+  z.resize(size);
+  chunk(out, "IDAT", z);
+  chunk(out, "IEND", {});
+  return out;
+}
+
+// A 24-bit bottom-up BMP.
+Bytes makeBmp(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  const int rowBytes = (w * 3 + 3) / 4 * 4;
+  const std::uint32_t dataSize = std::uint32_t(rowBytes) * std::uint32_t(h);
+  Bytes out;
+  auto le32 = [&](std::uint32_t v) {
+    for (int s = 0; s < 32; s += 8) out.push_back(std::uint8_t(v >> s));
+  };
+  auto le16 = [&](std::uint16_t v) {
+    out.push_back(std::uint8_t(v));
+    out.push_back(std::uint8_t(v >> 8));
+  };
+  out.push_back('B');
+  out.push_back('M');
+  le32(54 + dataSize);
+  le32(0);
+  le32(54);
+  le32(40);
+  le32(std::uint32_t(w));
+  le32(std::uint32_t(h));
+  le16(1);
+  le16(24);
+  le32(0);
+  le32(dataSize);
+  le32(2835);
+  le32(2835);
+  le32(0);
+  le32(0);
+  out.reserve(out.size() + dataSize);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) out.insert(out.end(), {b, g, r});
+    for (int p = w * 3; p < rowBytes; ++p) out.push_back(0);
+  }
+  return out;
+}
+
+std::string writeBytes(const std::string& name, const Bytes& bytes) {
+  const std::string path = test::makeScratchDir("image") + "/" + name;
+  test::writeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return path;
+}
+
+struct DecodeCase {
+  const char* name;
+  Bytes bytes;
+  std::vector<std::uint32_t> expected;  // row-major ARGB
+};
+
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
+class DecodesToArgb : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodesToArgb, EveryPngKindComesOutAs8BitArgb) {
+  const DecodeCase& c = GetParam();
+  const auto image = ImageUtil::read(std::span<const std::uint8_t>(c.bytes));
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->pixels, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ImageUtil, DecodesToArgb,
+    ::testing::Values(
+        DecodeCase{"Grey", makePng(2, 1, 8, 0, {{100, 7}}), {0xFF646464, 0xFF070707}},
+        DecodeCase{"GreyAlpha", makePng(1, 1, 8, 4, {{200, 50}}), {0x32C8C8C8}},
+        DecodeCase{"PaletteWithTransparency", makePng(2, 1, 8, 3, {{0, 1}}, {10, 20, 30, 40, 50, 60}, {128}),
+                   {0x800A141E, 0xFF28323C}},
+        DecodeCase{"RgbIsOpaque", makePng(1, 1, 8, 2, {{1, 2, 3}}), {0xFF010203}},
+        DecodeCase{"RgbKeyColourIsTransparent", makePng(2, 1, 8, 2, {{1, 2, 3, 4, 5, 6}}, {}, {0, 1, 0, 2, 0, 3}),
+                   {0x00010203, 0xFF040506}},
+        DecodeCase{"Rgba16", makePng(1, 1, 16, 6, {{0x80, 0x80, 0x40, 0x40, 0xFF, 0xFF, 0x80, 0x80}}),
+                   {0x808040FF}},
+        DecodeCase{"Bmp", makeBmp(2, 2, 9, 8, 7), {0xFF090807, 0xFF090807, 0xFF090807, 0xFF090807}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImageUtil, PngRoundTripKeepsStraightArgbAtBothSpeeds) {
+  Image image(37, 5);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i)
+    image.pixels[i] = std::uint32_t(i * 2654435761u);  // colours under every alpha, alpha 0 included
+  const std::string dir = test::makeScratchDir("roundtrip");
+  for (auto speed : {ImageUtil::PngSpeed::kFast, ImageUtil::PngSpeed::kDefault}) {
+    const std::string path = dir + "/a.png";
+    ASSERT_TRUE(ImageUtil::writePng(image, path, speed).ok());
+    const auto back = ImageUtil::read(path);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, image);
+    const std::string raw = test::readFile(path);
+    EXPECT_EQ(ImageUtil::read(std::span(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size())), back);
+  }
+}
+
+TEST(ImageUtil, FormatIsChosenByContentNotBySuffix) {
+  const auto bmp = ImageUtil::read(writeBytes("picture.png", makeBmp(3, 2, 1, 2, 3)));
+  ASSERT_TRUE(bmp.has_value());
+  EXPECT_EQ(bmp->width, 3);
+  const auto png = ImageUtil::read(writeBytes("picture.jpg", makePng(1, 1, 8, 0, {{5}})));
+  ASSERT_TRUE(png.has_value());
+  EXPECT_EQ(png->pixels, std::vector<std::uint32_t>{0xFF050505});
+}
+
+TEST(ImageUtil, NotAnImageGivesNothingWithoutTrace) {
+  const std::string text = writeBytes("notes.png", Bytes{'h', 'e', 'l', 'l', 'o', '\n'});
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(ImageUtil::read(text).has_value());
+  EXPECT_FALSE(ImageUtil::read(std::span<const std::uint8_t>()).has_value());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(ImageUtil, InputFailuresGiveNothingAfterATrace) {
+  Bytes truncated = makePng(4, 4, 8, 6, std::vector<Bytes>(4, Bytes(16, 0x7F)));
+  truncated.resize(truncated.size() - 20);
+  const std::string dir = test::makeScratchDir("failures");
+  for (const std::string& path : {std::string(), dir + "/missing.png", dir, writeBytes("cut.png", truncated)}) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ImageUtil::read(path).has_value()) << path;
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "") << path;
+  }
+}
+
+TEST(ImageUtil, FramesAboveQtsDefaultAllocationLimitDecode) {
+  // 8200 × 8200 RGB32 is 269 MB, above what Qt refuses by default (128 MB in Qt 6.4).
+  const Bytes bmp = makeBmp(8200, 8200, 200, 100, 50);
+  const auto image = ImageUtil::read(std::span<const std::uint8_t>(bmp));
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->width, 8200);
+  EXPECT_EQ(image->at(8199, 8199), 0xFFC86432u);
+}
+
+TEST(ImageUtil, WritingIntoAMissingFolderFails) {
+  const Status st = ImageUtil::writePng(Image(2, 2), test::tempDir() + "/no/such/dir/a.png");
+  EXPECT_FALSE(st.ok());
+}
+
+}  // namespace
+}  // namespace zov
