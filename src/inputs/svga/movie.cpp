@@ -1,0 +1,222 @@
+#include "inputs/svga/movie.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "common/image_util.h"
+#include "common/json_util.h"
+#include "common/log_util.h"
+#include "common/md5_util.h"
+#include "common/path_text.h"
+#include "common/temp_dir_util.h"
+
+namespace zov {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+void printError(const std::string& text) { std::fprintf(stderr, "%s: %s\n", SVGAVideoEntity::kTag.data(), text.c_str()); }
+
+// The file key + suffix directly inside dir, or none when the key could name
+// anything else: a separator or NUL in it, "." or "..", or a file that
+// resolves (through links) outside dir.
+std::optional<std::string> fileInside(const std::string& dir, std::string_view key, std::string_view suffix) {
+  static constexpr std::string_view kBadCharacters("/\\\0", 3);
+  if (key.find_first_of(kBadCharacters) != std::string_view::npos || key == "." || key == "..") return std::nullopt;
+  const std::string name = std::string(key) + std::string(suffix);
+  if (name.empty()) return std::nullopt;
+  const std::string path = dir + "/" + name;
+  std::error_code ec;
+  const fs::path base = fs::weakly_canonical(fs::path(dir), ec);
+  if (ec) return std::nullopt;
+  const fs::path target = fs::weakly_canonical(fs::path(path), ec);
+  if (ec || target.parent_path() != base) return std::nullopt;
+  return path;
+}
+
+bool existsOnDisk(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(fs::path(path), ec);
+}
+
+bool writeBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+std::string withoutMatte(std::string key) {
+  static constexpr std::string_view kMatte = ".matte";
+  for (std::size_t at = key.find(kMatte); at != std::string::npos; at = key.find(kMatte, at)) key.erase(at, kMatte.size());
+  return key;
+}
+
+const json* objectAt(const json& object, std::string_view key) {
+  const auto it = object.find(key);
+  return (it != object.end() && it->is_object()) ? &*it : nullptr;
+}
+
+void loadMessageImages(SVGAVideoEntity& movie) {
+  const std::string dir = absolutePath(movie.cacheDir);
+  for (const auto& [key, bytes] : movie.movieItem->images) {
+    if (bytes.size() < 4 || isAudioData(bytes)) continue;
+    const auto file = fileInside(dir, key, ".png");
+    if (!file) continue;
+    const std::string path = existsOnDisk(*file) ? *file : std::string();
+    auto image = ImageUtil::read(std::span<const std::uint8_t>(bytes));
+    if (!image && !path.empty()) image = ImageUtil::read(path);
+    if (path.empty() && !writeBytes(*file, bytes)) {
+      printError("cannot write the image file " + *file);
+      return;
+    }
+    if (image) movie.imageMap.insert_or_assign(key, std::move(*image));
+  }
+}
+
+void loadJsonImages(SVGAVideoEntity& movie, const json& document) {
+  const json* images = objectAt(document, "images");
+  if (!images) return;
+  for (const auto& [key, value] : images->items()) {
+    if (!value.is_string()) {
+      printError("the image entry \"" + key + "\" is not a file name");
+      return;
+    }
+    if (!fileInside(absolutePath(movie.cacheDir), key, ".png")) continue;
+    const std::string path = movie.bitmapPath(value.get_ref<const std::string&>(), key);
+    if (path.empty()) continue;
+    if (auto image = ImageUtil::read(path)) movie.imageMap.insert_or_assign(withoutMatte(key), std::move(*image));
+  }
+}
+
+}  // namespace
+
+bool isAudioData(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 4) return false;
+  return (bytes[0] == 0x49 && bytes[1] == 0x44 && bytes[2] == 0x33) ||
+         (bytes[0] == 0xFF && bytes[1] == 0xFB && bytes[2] == 0x94);
+}
+
+Result<SVGAVideoEntity> SVGAVideoEntity::fromMessage(svga2zov::MovieEntity message, std::string cacheDir) {
+  SVGAVideoEntity movie;
+  movie.cacheDir = std::move(cacheDir);
+  movie.movieItem = std::move(message);
+  const svga2zov::MovieEntity& m = *movie.movieItem;
+  if (const auto& params = m.params) {
+    movie.videoSize = {params->viewBoxWidth.value_or(0.0f), params->viewBoxHeight.value_or(0.0f)};
+    movie.fps = params->fps.value_or(20);
+    movie.frames = params->frames.value_or(0);
+  }
+  loadMessageImages(movie);
+  movie.spriteList.reserve(m.sprites.size());
+  for (const auto& sprite : m.sprites) {
+    auto built = SVGAVideoSpriteEntity::fromMessage(sprite);
+    if (!built) return built.error();
+    movie.spriteList.push_back(std::move(*built));
+  }
+  return movie;
+}
+
+Result<SVGAVideoEntity> SVGAVideoEntity::fromMessageBytes(std::span<const std::uint8_t> bytes, std::string cacheDir) {
+  auto message = svga2zov::decodeMovieEntity(bytes);
+  if (!message) return message.error();
+  return fromMessage(std::move(*message), std::move(cacheDir));
+}
+
+Result<SVGAVideoEntity> SVGAVideoEntity::fromJson(const json& document, std::string cacheDir) {
+  if (!document.is_object()) return Error{"the movie document is not a JSON object"};
+  SVGAVideoEntity movie;
+  movie.cacheDir = std::move(cacheDir);
+  const json* params = objectAt(document, "movie");
+  if (!params) return movie;
+  if (const json* viewBox = objectAt(*params, "viewBox")) {
+    movie.videoSize = {JsonUtil::optDouble(*viewBox, "width", 0), JsonUtil::optDouble(*viewBox, "height", 0)};
+  }
+  movie.fps = JsonUtil::optInt(*params, "fps", 20);
+  movie.frames = JsonUtil::optInt(*params, "frames", 0);
+  loadJsonImages(movie, document);
+  const auto sprites = document.find("sprites");
+  if (sprites != document.end() && sprites->is_array()) {
+    movie.spriteList.reserve(sprites->size());
+    for (const json& sprite : *sprites) {
+      if (!sprite.is_object()) continue;
+      auto built = SVGAVideoSpriteEntity::fromJson(sprite);
+      if (!built) return built.error();
+      movie.spriteList.push_back(std::move(*built));
+    }
+  }
+  return movie;
+}
+
+std::string SVGAVideoEntity::bitmapPath(std::string_view name, std::string_view key) const {
+  const std::string dir = absolutePath(cacheDir);
+  for (auto candidate : {fileInside(dir, name, ""), fileInside(dir, name, ".png"), fileInside(dir, key, ".png")}) {
+    if (candidate && existsOnDisk(*candidate)) return *candidate;
+  }
+  return std::string();
+}
+
+Status SVGAVideoEntity::prepare() {
+  if (!movieItem) {
+    LogUtil::logInfo(kTag, "prepare movieItem is null ");
+    return okStatus();
+  }
+  if (movieItem->audios.empty()) return okStatus();
+
+  const std::string dir = absolutePath(cacheDir);
+  const auto audioDir = fileInside(dir, TempDirUtil::kAudioDirName, "");
+  if (!audioDir) return Error{"the audio folder leads outside the cache folder " + dir};
+  std::map<std::string, std::string, std::less<>> files;
+  for (const auto& [key, bytes] : movieItem->images) {
+    if (!isAudioData(bytes)) continue;
+    auto file = fileInside(*audioDir, key, ".mp3");
+    if (!file) {
+      Md5 digest;
+      digest.update(std::span(reinterpret_cast<const std::uint8_t*>(key.data()), key.size()));
+      file = fileInside(*audioDir, "audio_" + Md5Util::toHex(digest.finish()), ".mp3");
+      if (!file) return Error{"no safe file name for the audio entry \"" + key + "\""};
+    }
+    if (!existsOnDisk(*file)) {
+      TempDirUtil::ensureDirs(*audioDir);
+      if (!writeBytes(*file, bytes)) return Error{"cannot write the audio file " + *file};
+    }
+    files.emplace(key, *file);
+  }
+  if (files.empty()) return okStatus();
+
+  std::vector<SVGAAudioItem> items;
+  items.reserve(movieItem->audios.size());
+  for (const auto& audio : movieItem->audios) {
+    SVGAAudioItem item;
+    item.startFrame = audio.startFrame.value_or(0);
+    item.totalTime = audio.totalTime.value_or(0);
+    if (item.totalTime != 0) {
+      const auto file = audio.audioKey ? files.find(*audio.audioKey) : files.end();
+      if (file == files.end()) {
+        return Error{"the audio entry \"" + audio.audioKey.value_or("") + "\" has no audio data"};
+      }
+      item.path = file->second;
+      if (!std::ifstream(file->second, std::ios::binary)) printError("cannot open the audio file " + file->second);
+    }
+    items.push_back(std::move(item));
+  }
+  std::stable_sort(items.begin(), items.end(), AudioStartComparator());
+  audioItems = std::move(items);
+  return okStatus();
+}
+
+Result<json> parseMovieSpec(std::string_view text) {
+  try {
+    json document = JsonUtil::parseStrict(text);
+    if (!document.is_object()) return Error{"movie.spec is not a JSON object"};
+    return document;
+  } catch (const std::exception& e) {
+    return Error{std::string("movie.spec does not parse: ") + e.what()};
+  }
+}
+
+}  // namespace zov

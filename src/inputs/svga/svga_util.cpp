@@ -1,0 +1,151 @@
+#include "inputs/svga/svga_util.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include "common/java_text.h"
+#include "common/log_util.h"
+
+namespace zov::SvgaUtil {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kTag = "SvgaUtil";
+
+std::string archiveError(archive* a) {
+  const char* text = archive_error_string(a);
+  return text ? text : "unknown error";
+}
+
+struct ArchiveCloser {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+void writeAll(int fd, const char* data, std::size_t size, const std::string& path) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("writing " + path + " failed: " + std::strerror(errno));
+    }
+    data += n;
+    size -= std::size_t(n);
+  }
+}
+
+// Component-wise: target lies directly or deeper below folder.
+bool isInside(const fs::path& folder, const fs::path& target) {
+  auto f = folder.begin(), t = target.begin();
+  for (; f != folder.end(); ++f, ++t)
+    if (t == target.end() || *f != *t) return false;
+  return t != target.end();
+}
+
+void unpackEntries(archive* a, const std::string& destDir, const ArchiveLimits& limits) {
+  const fs::path canonicalDir = fs::canonical(destDir);
+  std::uint64_t entries = 0, total = 0;
+  archive_entry* entry = nullptr;
+  for (;;) {
+    const int r = archive_read_next_header(a, &entry);
+    if (r == ARCHIVE_EOF) return;
+    if (r < ARCHIVE_WARN) throw std::runtime_error(std::string("damaged archive: ") + archiveError(a));
+    if (++entries > limits.maxEntries) throw std::runtime_error("the archive holds too many entries");
+    const char* raw = archive_entry_pathname(entry);
+    const std::string name = raw ? raw : "";
+    if (name.empty() || repairUtf8(name) != name) throw std::runtime_error("damaged archive: an entry name is not UTF-8");
+    if (name.find("../") != std::string::npos || name.find('/') != std::string::npos) continue;
+    // Only plain files are written; links are never created or followed.
+    if (archive_entry_filetype(entry) != AE_IFREG) continue;
+
+    const fs::path target = fs::path(destDir) / name;
+    const fs::path canonicalTarget = fs::weakly_canonical(target);
+    if (!isInside(canonicalDir, canonicalTarget))
+      throw std::runtime_error("Found Zip Path Traversal Vulnerability with $dstDirCanonicalPath");
+
+    Fd out;
+    out.fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (out.fd < 0) throw std::runtime_error("cannot create " + target.string() + ": " + std::strerror(errno));
+    std::uint64_t written = 0;
+    char buf[2048];
+    for (;;) {
+      const la_ssize_t n = archive_read_data(a, buf, sizeof buf);
+      if (n < 0) throw std::runtime_error(std::string("damaged archive: ") + archiveError(a));
+      if (n == 0) break;
+      written += std::uint64_t(n);
+      total += std::uint64_t(n);
+      if (written > limits.maxEntryBytes) throw std::runtime_error("an archive entry is larger than allowed: " + name);
+      if (total > limits.maxTotalBytes) throw std::runtime_error("the archive unpacks to more than allowed");
+      writeAll(out.fd, buf, std::size_t(n), target.string());
+    }
+  }
+}
+
+}  // namespace
+
+void unzip(std::span<const std::uint8_t> bytes, const std::string& destDir, const ArchiveLimits& limits) {
+  LogUtil::logInfo(kTag, "================ unzip prepare ================");
+  std::unique_ptr<archive, ArchiveCloser> a(archive_read_new());
+  try {
+    if (!a) throw std::runtime_error("cannot start the archive reader");
+    // The streaming reader walks the local headers in stored order, so the
+    // entries before a damaged one are still written.
+    archive_read_support_format_zip_streamable(a.get());
+    if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
+      throw std::runtime_error(std::string("not a zip archive: ") + archiveError(a.get()));
+    unpackEntries(a.get(), destDir, limits);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "SvgaUtil: unzip stopped: %s\n", e.what());
+    return;
+  }
+  LogUtil::logError(kTag, "================ unzip complete ================");
+}
+
+Result<std::vector<std::uint8_t>> inflate(std::span<const std::uint8_t> compressed, std::uint64_t maxBytes) {
+  std::vector<std::uint8_t> out;
+  if (compressed.empty()) return out;
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return Error{"cannot start the zlib inflater"};
+  z.next_in = const_cast<Bytef*>(compressed.data());
+  // zlib counts input in 32 bits; the caller's bound keeps files below that.
+  z.avail_in = uInt(std::min<std::size_t>(compressed.size(), 0xFFFFFFFFu));
+  std::uint8_t step[2048];
+  for (;;) {
+    z.next_out = step;
+    z.avail_out = sizeof step;
+    const int r = ::inflate(&z, Z_NO_FLUSH);
+    if (r == Z_DATA_ERROR || r == Z_MEM_ERROR || r == Z_STREAM_ERROR) {
+      const std::string why = z.msg ? z.msg : "data error";
+      inflateEnd(&z);
+      return Error{"the file is not a valid zlib stream: " + why};
+    }
+    const std::size_t produced = sizeof step - z.avail_out;
+    if (produced == 0) break;
+    if (out.size() + produced > maxBytes) {
+      inflateEnd(&z);
+      return Error{"the movie inflates past " + std::to_string(maxBytes) + " bytes"};
+    }
+    out.insert(out.end(), step, step + produced);
+    if (r == Z_STREAM_END || r == Z_NEED_DICT) break;
+  }
+  inflateEnd(&z);
+  return out;
+}
+
+}  // namespace zov::SvgaUtil

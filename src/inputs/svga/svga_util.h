@@ -1,0 +1,34 @@
+// The two containers of an SVGA file: a zip archive whose top-level entries
+// are the movie and its images, or one zlib stream holding the movie message.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+
+namespace zov::SvgaUtil {
+
+// Bounds on what a file from elsewhere may make us write or hold.
+struct ArchiveLimits {
+  std::uint64_t maxEntries = 20000;
+  std::uint64_t maxEntryBytes = 256ull << 20;
+  std::uint64_t maxTotalBytes = 1ull << 30;
+};
+inline constexpr std::uint64_t kMaxMovieBytes = 1ull << 30;
+
+// Writes the top-level entries of the archive into destDir (which exists),
+// in stored order. Entries in folders, names holding "../", links and
+// directories are skipped. Damage, a name that would leave destDir, or a
+// bound passed stops the unpacking: the error is printed on standard error
+// and what was written before stays. Reports nothing to the caller.
+void unzip(std::span<const std::uint8_t> archive, const std::string& destDir, const ArchiveLimits& limits = {});
+
+// Inflates a zlib stream (header and trailer); a stream cut short gives the
+// bytes inflated so far. Not a zlib stream, or more than maxBytes, is an Error.
+Result<std::vector<std::uint8_t>> inflate(std::span<const std::uint8_t> compressed,
+                                          std::uint64_t maxBytes = kMaxMovieBytes);
+
+}  // namespace zov::SvgaUtil

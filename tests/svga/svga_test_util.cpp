@@ -1,0 +1,134 @@
+#include "svga/svga_test_util.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <vector>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <zlib.h>
+
+#include <QBuffer>
+#include <QImage>
+
+
+namespace zov::test {
+namespace {
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void putFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace
+
+namespace wire {
+
+std::string varint(std::uint64_t value) {
+  std::string out;
+  do {
+    std::uint8_t byte = value & 0x7F;
+    value >>= 7;
+    if (value) byte |= 0x80;
+    out.push_back(static_cast<char>(byte));
+  } while (value);
+  return out;
+}
+
+std::string key(int number, int wireType) { return varint((static_cast<std::uint64_t>(number) << 3) | wireType); }
+
+std::string int32Field(int number, std::int64_t value) { return key(number, 0) + varint(static_cast<std::uint64_t>(value)); }
+
+std::string floatField(int number, float value) {
+  std::string out = key(number, 5);
+  char bytes[4];
+  std::memcpy(bytes, &value, 4);  // the test machines are little-endian
+  return out + std::string(bytes, 4);
+}
+
+std::string fixed64Field(int number, std::uint64_t value) {
+  char bytes[8];
+  std::memcpy(bytes, &value, 8);
+  return key(number, 1) + std::string(bytes, 8);
+}
+
+std::string bytesField(int number, std::string_view bytes) {
+  return key(number, 2) + varint(bytes.size()) + std::string(bytes);
+}
+
+std::string packedFloats(int number, std::initializer_list<float> values) {
+  std::string run;
+  for (float v : values) run += floatField(1, v).substr(1);
+  return bytesField(number, run);
+}
+
+std::string packedVarints(int number, std::initializer_list<std::int64_t> values) {
+  std::string run;
+  for (std::int64_t v : values) run += varint(static_cast<std::uint64_t>(v));
+  return bytesField(number, run);
+}
+
+}  // namespace wire
+
+std::string inflateZlib(std::string_view compressed) {
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) throw std::runtime_error("inflateInit");
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+  stream.avail_in = static_cast<uInt>(compressed.size());
+  std::string out;
+  char buffer[65536];
+  int rc = Z_OK;
+  while (rc != Z_STREAM_END) {
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = sizeof buffer;
+    rc = inflate(&stream, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END) {
+      inflateEnd(&stream);
+      throw std::runtime_error("damaged zlib stream");
+    }
+    out.append(buffer, sizeof buffer - stream.avail_out);
+  }
+  inflateEnd(&stream);
+  return out;
+}
+
+void unzipTopLevel(const std::string& archivePath, const std::string& folder) {
+  const std::string bytes = fileBytes(archivePath);
+  archive* a = archive_read_new();
+  archive_read_support_format_zip(a);
+  if (archive_read_open_memory(a, bytes.data(), bytes.size()) != ARCHIVE_OK) {
+    archive_read_free(a);
+    throw std::runtime_error("not a zip archive: " + archivePath);
+  }
+  archive_entry* entry = nullptr;
+  while (archive_read_next_header(a, &entry) == ARCHIVE_OK) {
+    const std::string name = archive_entry_pathname(entry);
+    if (name.find('/') != std::string::npos || archive_entry_filetype(entry) != AE_IFREG) continue;
+    std::string content;
+    char buffer[8192];
+    for (la_ssize_t n; (n = archive_read_data(a, buffer, sizeof buffer)) > 0;) content.append(buffer, n);
+    putFile(folder + "/" + name, content);
+  }
+  archive_read_free(a);
+}
+
+std::string pngBytes(int width, int height, std::uint32_t argb) {
+  QImage image(width, height, QImage::Format_ARGB32);
+  image.fill(argb);
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return std::string(data.constData(), static_cast<std::size_t>(data.size()));
+}
+
+}  // namespace zov::test

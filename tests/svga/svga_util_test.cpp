@@ -1,0 +1,160 @@
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+
+#include "inputs/svga/svga_util.h"
+#include "support/test_support.h"
+#include "svga/svga_test_util.h"
+
+namespace zov {
+namespace {
+namespace fs = std::filesystem;
+
+struct Entry {
+  std::string name;
+  std::string bytes;
+  bool isLink = false;
+};
+
+std::string zipOf(const std::vector<Entry>& entries) {
+  std::vector<char> buffer(8 << 20);
+  size_t used = 0;
+  archive* a = archive_write_new();
+  archive_write_set_format_zip(a);
+  archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
+  for (const auto& e : entries) {
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, e.name.c_str());
+    if (e.isLink) {
+      archive_entry_set_filetype(entry, AE_IFLNK);
+      archive_entry_set_symlink(entry, e.bytes.c_str());
+    } else {
+      archive_entry_set_filetype(entry, e.name.back() == '/' ? AE_IFDIR : AE_IFREG);
+      archive_entry_set_size(entry, la_int64_t(e.bytes.size()));
+    }
+    archive_entry_set_perm(entry, 0644);
+    archive_write_header(a, entry);
+    if (!e.isLink && !e.bytes.empty()) archive_write_data(a, e.bytes.data(), e.bytes.size());
+    archive_entry_free(entry);
+  }
+  archive_write_close(a);
+  archive_write_free(a);
+  return std::string(buffer.data(), used);
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct Unzipped {
+  std::vector<std::string> files;
+  std::string out;
+};
+
+Unzipped unzipInto(const std::string& zip, const std::string& dir, const SvgaUtil::ArchiveLimits& limits = {}) {
+  fs::create_directories(dir);
+  testing::internal::CaptureStdout();
+  SvgaUtil::unzip(test::wire::span(zip), dir, limits);
+  Unzipped u;
+  u.out = testing::internal::GetCapturedStdout();
+  u.files = filesIn(dir);
+  return u;
+}
+
+constexpr char kPrepare[] = "SvgaUtil\t================ unzip prepare ================\n";
+constexpr char kComplete[] = "SvgaUtil\tError:================ unzip complete ================\n";
+
+TEST(SvgaUtil, UnzipWritesTopLevelFilesOnly) {
+  const std::string root = test::makeScratchDir("unzip");
+  const auto u = unzipInto(zipOf({{"movie.binary", "m"},
+                                  {"img.png", "p"},
+                                  {"folder/", ""},
+                                  {"folder/movie.spec", "x"},
+                                  {"img.png", "later"},
+                                  {"link", "/etc/passwd", true},
+                                  {"a/../b", "t"}}),
+                           root + "/w");
+  EXPECT_EQ(u.out, std::string(kPrepare) + kComplete);
+  // A link entry never becomes a link: at most a plain file holding the target's text.
+  for (const auto& name : u.files) EXPECT_FALSE(fs::is_symlink(root + "/w/" + name)) << name;
+  EXPECT_TRUE(std::find(u.files.begin(), u.files.end(), "movie.binary") != u.files.end());
+  EXPECT_TRUE(std::find(u.files.begin(), u.files.end(), "folder") == u.files.end());
+  EXPECT_TRUE(std::find(u.files.begin(), u.files.end(), "b") == u.files.end());
+  EXPECT_EQ(test::readFile(root + "/w/img.png"), "later");
+  EXPECT_EQ(unzipInto(zipOf({}), root + "/empty").out, std::string(kPrepare) + kComplete);
+}
+
+TEST(SvgaUtil, UnzipStopsAtDamageAndKeepsWhatCameBefore) {
+  const std::string root = test::makeScratchDir("unzip-damage");
+  struct Case {
+    const char* name;
+    std::string zip;
+    SvgaUtil::ArchiveLimits limits;
+    std::vector<std::string> files;
+  };
+  std::string noise;
+  for (std::uint32_t x = 1; noise.size() < 5000; x = x * 1103515245u + 12345u) noise.push_back(char(x >> 24));
+  const std::string good = zipOf({{"a.png", noise}, {"b.png", noise}});
+  std::string badName = zipOf({{"a.png", "a"}, {"..", "x"}, {"c.png", "c"}});
+  const Case cases[] = {
+      {"traversal", badName, {}, {"a.png"}},
+      {"truncated", good.substr(0, good.size() / 2 + 1000), {}, {"a.png", "b.png"}},
+      {"bomb", zipOf({{"a.png", "a"}, {"zeros", std::string(3 << 20, '\0')}, {"c.png", "c"}}), {20000, 1 << 20, 1ull << 30},
+       {"a.png", "zeros"}},
+      {"total", good, {20000, 1 << 20, 6000}, {"a.png", "b.png"}},
+      {"count", good, {1, 1 << 20, 1ull << 30}, {"a.png"}},
+      {"not a zip", "PK\x03\x04 but nothing else of a zip", {}, {}},
+  };
+  for (const auto& c : cases) {
+    const auto u = unzipInto(c.zip, root + "/" + c.name, c.limits);
+    EXPECT_EQ(u.out, kPrepare) << c.name;  // no "unzip complete" after a failure
+    EXPECT_EQ(u.files, c.files) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(root + "/x"));
+  // The part of the entry being read when the bound was met stays as far as it was written.
+  EXPECT_LE(fs::file_size(root + "/bomb/zeros"), std::uintmax_t(1 << 20));
+}
+
+std::string deflated(const std::string& data, int windowBits) {
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, data.size()) + 32, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = uInt(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = uInt(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+TEST(SvgaUtil, InflateTakesZlibStreamsOnly) {
+  std::string movie;
+  for (int i = 0; i < 5000; ++i) movie += std::to_string(i);
+  const std::string zlib = deflated(movie, 15);
+  auto asText = [](const Result<std::vector<std::uint8_t>>& r) { return std::string(r->begin(), r->end()); };
+
+  EXPECT_EQ(asText(SvgaUtil::inflate(test::wire::span(zlib))), movie);
+  EXPECT_EQ(asText(SvgaUtil::inflate(test::wire::span(zlib + "trailing bytes"))), movie);
+  EXPECT_TRUE(SvgaUtil::inflate({}).value().empty());
+  const auto cut = SvgaUtil::inflate(test::wire::span(zlib.substr(0, zlib.size() / 2)));
+  ASSERT_TRUE(cut.ok());
+  EXPECT_GT(cut->size(), 0u);
+  EXPECT_EQ(asText(cut), movie.substr(0, cut->size()));
+  EXPECT_FALSE(SvgaUtil::inflate(test::wire::span(deflated(movie, 31))).ok());   // gzip
+  EXPECT_FALSE(SvgaUtil::inflate(test::wire::span(deflated(movie, -15))).ok());  // raw deflate
+  EXPECT_FALSE(SvgaUtil::inflate(test::wire::span(std::string("\x50\x4B\x03\x04", 4))).ok());
+  const auto bounded = SvgaUtil::inflate(test::wire::span(deflated(std::string(100000, 'z'), 15)), 50000);
+  ASSERT_FALSE(bounded.ok());
+  EXPECT_NE(bounded.error().text.find("inflates past"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zov
