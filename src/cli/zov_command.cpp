@@ -1,23 +1,175 @@
 #include "cli/zov_command.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include "cli/base64.h"
+#include "cli/command_callback.h"
 #include "common/app_info.h"
+#include "common/common_arg.h"
+#include "common/java_text.h"
+#include "common/json_util.h"
 #include "common/log_util.h"
+#include "engine/anim_tool.h"
+#include "engine/frame_packer.h"
+#include "engine/get_mask_frame.h"
 
 namespace zov::ZovCommand {
 namespace {
+
 constexpr std::string_view kTag = "ZovCommand";
+
+// An error of the guarded part of execute: its kind and its message make the description.
+struct CommandFailure : std::runtime_error {
+  CommandFailure(std::string kind, const std::string& message) : std::runtime_error(message), kind(std::move(kind)) {}
+  std::string kind;
+};
+
+std::string readCommandFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw CommandFailure("FileNotFound", path + " (No such file or unreadable)");
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) throw CommandFailure("IOError", "reading " + path + " failed");
+  return repairUtf8(text.str());
+}
+
+int rank(const SrcEntry& e) { return e.srcType == "img" ? 0 : e.srcType == "txt" ? 2 : 1; }
+
+void fillRecord(CommonArg& arg, const CommandArg& cmd) {
+  const std::string base = appBaseDir();
+  arg.ffmpegCmd = base + "/mac/ffmpeg";
+  arg.mp4editCmd = base + "/mac/mp4edit";
+  arg.converterCmd = base + "/mac/ZADORedurivod";
+  arg.dwebpCmd = base + "/mac/dwebp";
+  arg.webpmuxCmd = base + "/mac/webpmux";
+
+  auto addSources = [&] {
+    if (auto sources = buildSourceList(cmd.dynamicItems)) {
+      arg.isZuxx = true;
+      for (auto& s : *sources) arg.srcList.items.push_back(std::move(s));
+    }
+  };
+  switch (cmd.kind) {
+    case CommandKind::kPng:
+      arg.resMediaType = kResPng;
+      arg.inputPngDirPath = cmd.inputPath;
+      arg.fps = cmd.fps;
+      arg.bitrate = cmd.bitrate;
+      arg.scale = cmd.scale;
+      arg.compatibilityMode = true;
+      if (!cmd.audio.empty()) {
+        arg.audioPath = cmd.audio;
+        arg.needAudio = true;
+      }
+      addSources();
+      break;
+    case CommandKind::kSvga:
+      arg.resMediaType = kResSvga;
+      arg.svgaFilePath = cmd.inputPath;
+      arg.compatibilityMode = true;
+      arg.bitrate = cmd.bitrate;
+      addSources();
+      break;
+    case CommandKind::kWebp:
+      arg.resMediaType = kResWebp;
+      arg.webpAniFilePath = cmd.inputPath;
+      break;
+    case CommandKind::kQaz:
+      arg.resMediaType = kResQaz;
+      arg.qazFilePath = cmd.inputPath;
+      break;
+    case CommandKind::kLottie:
+      arg.resMediaType = kResLottie;
+      arg.lottieFilePath = cmd.inputPath;
+      break;
+  }
+  arg.qazOutput = arg.resMediaType == kResQaz || arg.resMediaType == kResLottie;
+  arg.hdrScaleFactor = cmd.hdrScaleFactor;
+  arg.hdrUpscaled = false;
+}
+
+// Returns the exit code once the conversion has ended.
+int runConfig(const std::string& text, const std::vector<std::string>& args) {
+  nlohmann::json document;
+  try {
+    document = JsonUtil::parseStrict(text);
+  } catch (const std::exception& e) {
+    throw CommandFailure("JSONException", e.what());
+  }
+  if (!document.is_object()) throw CommandFailure("JSONException", "the command is not a JSON object");
+  std::optional<CommandArg> cmd;
+  try {
+    cmd = CommandArg::parse(document);
+  } catch (const BadCommandError& e) {
+    throw CommandFailure("IllegalArgumentException", e.what());
+  }
+  if (!cmd) {
+    LogUtil::logError(kTag, "Execute CMD failed because parse Command Args failed!");
+    return -1;
+  }
+  auto arg = std::make_shared<CommonArg>();
+  fillRecord(*arg, *cmd);
+  auto callback = std::make_shared<CommandCallback>(arg, args);
+  auto tool = AnimTool::create(std::make_shared<FramePacker>(), std::make_shared<GetMaskFrame>(), callback);
+  tool->createAllFrameImage(arg);
+  tool->waitForWorkers();
+  if (!callback->hasExitCode()) {
+    LogUtil::logError(kTag, "Execute CMD failed: the conversion ended without a result");
+    return -1;
+  }
+  return callback->exitCode();
+}
+
+}  // namespace
+
+int compareSourceType(const SrcEntry& a, const SrcEntry& b) {
+  if (a.srcType == "img" && b.srcType == "txt") return -1;
+  if (a.srcType == "txt" && b.srcType == "img") return 1;
+  return 0;
+}
+
+std::optional<std::vector<SrcEntry>> buildSourceList(const std::optional<std::vector<DynamicItemArg>>& items) {
+  if (!items || items->empty()) return std::nullopt;
+  std::vector<SrcEntry> entries;
+  for (const auto& item : *items)
+    if (auto entry = item.toSource()) entries.push_back(std::move(*entry));
+  if (entries.empty()) return std::nullopt;
+  // The pairwise comparison orders only "img" against "txt"; a rank (img,
+  // others, txt) gives the same result for those and is a valid ordering.
+  std::stable_sort(entries.begin(), entries.end(), [](const SrcEntry& a, const SrcEntry& b) { return rank(a) < rank(b); });
+  return entries;
 }
 
 int execute(const std::vector<std::string>& args) {
-  std::string list = "[";
-  for (std::size_t i = 0; i < args.size(); ++i) list += (i ? ", " : "") + args[i];
-  list += "]";
-  LogUtil::logInfo(kTag, "Execute CMD start with[" + std::string(kVersionLine) + "]: " + list);
-  if (!args.empty() && args[0] == "-version") {
-    LogUtil::logInfo(kTag, kVersionLine);
-    return 0;
+  LogUtil::logInfo(kTag, "Execute CMD start with[" + std::string(kVersionLine) + "]: " + listText(args));
+  try {
+    const std::string first = args.empty() ? "" : args[0];
+    if ((first == "-configPath" || first == "-configJSON") && args.size() < 2)
+      throw CommandFailure("ArrayIndexOutOfBoundsException", "Index 1 out of bounds for length 1");
+    if (first == "-configPath" && !args[1].empty()) return runConfig(readCommandFile(args[1]), args);
+    if (first == "-configJSON" && !args[1].empty()) {
+      auto decoded = decodeBase64(args[1]);
+      if (!decoded) throw CommandFailure("IllegalArgumentException", decoded.error().text);
+      return runConfig(repairUtf8(*decoded), args);
+    }
+    if (first == "-version") {
+      LogUtil::logInfo(kTag, kVersionLine);
+      return 0;
+    }
+    LogUtil::logError(kTag, "Execute CMD failed: not support");
+    return -1;
+  } catch (const CommandFailure& e) {
+    std::fprintf(stderr, "%s: %s\n", e.kind.c_str(), e.what());
+    LogUtil::logError(kTag, "Execute CMD failed: " + e.kind + ": " + e.what());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Exception: %s\n", e.what());
+    LogUtil::logError(kTag, std::string("Execute CMD failed: Exception: ") + e.what());
   }
-  LogUtil::logError(kTag, "Execute CMD failed: not support");
   return -1;
 }
 

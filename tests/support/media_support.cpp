@@ -69,7 +69,7 @@ void makeMaskFrames(const std::string& dir, int count, int w, int h, FrameRect r
   const std::string inside = "between(X," + std::to_string(rect.x) + "," + std::to_string(rect.x + rect.w - 1) +
                              ")*between(Y," + std::to_string(rect.y) + "," + std::to_string(rect.y + rect.h - 1) + ")";
   mustRun(ffmpeg() + "-f lavfi -i \"nullsrc=s=" + std::to_string(w) + "x" + std::to_string(h) +
-          ":r=25,format=rgba,geq=r='255':g='255':b='255':a='255*" + inside + "'\" -frames:v " + std::to_string(count) +
+          ":r=25,format=rgba,geq=r='0':g='0':b='0':a='255*" + inside + "'\" -frames:v " + std::to_string(count) +
           " -start_number 0 '" + dir + "/%03d.png'");
 }
 

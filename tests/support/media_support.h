@@ -12,7 +12,7 @@ namespace zov::test {
 
 // count RGBA frames "%03d.png" of w x h with a soft-edged moving disc.
 void makeSoftAlphaFrames(const std::string& dir, int count, int w, int h);
-// count mask frames: opaque white inside rect, transparent elsewhere.
+// count mask frames: opaque black inside rect, transparent elsewhere.
 void makeMaskFrames(const std::string& dir, int count, int w, int h, FrameRect rect);
 // A sine tone of the given length (mp3 or aac by the file's suffix).
 void makeTone(const std::string& path, double seconds);

@@ -1,0 +1,215 @@
+#include "engine/anim_tool.h"
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "common/java_text.h"
+#include "common/log_util.h"
+#include "common/temp_dir_util.h"
+#include "common/thread_util.h"
+#include "engine/common_arg_tool.h"
+#include "engine/frame_packer.h"
+#include "engine/get_mask_frame.h"
+#include "engine/png_cache.h"
+#include "engine/png_resizer.h"
+#include "engine/video_steps.h"
+#include "inputs/input_readers.h"
+
+namespace zov {
+namespace {
+
+constexpr std::string_view kTag = "AnimTool";
+
+std::int64_t nowMillis() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string caughtMessage(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return *e.what() ? e.what() : "null";
+  } catch (...) {
+    return "null";
+  }
+}
+
+// The SVGA reader draws the masks of image and text items instead of their
+// sprites; a list that would stay empty is passed as absent.
+std::pair<KeyList, KeyList> svgaKeyLists(const CommonArg& arg) {
+  std::vector<std::string> images, texts;
+  for (const auto& src : arg.srcList.items) {
+    if (src.srcType == "img") images.push_back(src.srcTag);
+    else if (src.srcType == "txt") texts.push_back(src.srcTag);
+  }
+  return {images.empty() ? KeyList() : KeyList(images), texts.empty() ? KeyList() : KeyList(texts)};
+}
+
+int prepareInput(CommonArg& arg) {
+  switch (arg.resMediaType) {
+    case kResPng: return PNGCache::cacheInput(arg);
+    case kResSvga: {
+      const auto [images, texts] = svgaKeyLists(arg);
+      return Svga2ZovTool::open(arg, images, texts);
+    }
+    case kResWebp: return WebPConverter::webpAniToPngAndSave(arg);
+    case kResQaz: return QazCache::cacheQaz(arg);
+    case kResLottie: return LottieCache::createLottieFrames(arg);
+    default: return 1;  // nothing to prepare
+  }
+}
+
+}  // namespace
+
+std::mutex& driverLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+AnimTool::AnimTool(std::shared_ptr<FramePacker> packer, std::shared_ptr<GetMaskFrame> maskTool,
+                   std::shared_ptr<ConvertListener> listener)
+    : packer_(std::move(packer)), maskTool_(std::move(maskTool)), listener_(std::move(listener)) {}
+
+std::shared_ptr<AnimTool> AnimTool::create(std::shared_ptr<FramePacker> packer, std::shared_ptr<GetMaskFrame> maskTool,
+                                           std::shared_ptr<ConvertListener> listener) {
+  return std::shared_ptr<AnimTool>(new AnimTool(std::move(packer), std::move(maskTool), std::move(listener)));
+}
+
+AnimTool::~AnimTool() {
+  // The last owner may be a worker itself; it cannot wait for its own end.
+  for (auto& worker : workers_) {
+    if (!worker.joinable()) continue;
+    if (worker.get_id() == std::this_thread::get_id()) worker.detach();
+    else worker.join();
+  }
+}
+
+std::pair<int, int> AnimTool::workerRange(int k, int totalFrame) {
+  const int q = totalFrame / kWorkers;
+  return {k * q, k == kWorkers - 1 ? totalFrame : (k + 1) * q};
+}
+
+void AnimTool::ensureDir(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) TempDirUtil::ensureDirs(path);
+}
+
+bool AnimTool::checkSrc(const CommonArg& arg) {
+  if (!arg.isZuxx) return true;
+  if (arg.srcList.items.empty()) {
+    LogUtil::logInfo(kTag, "zuxx error: src is empty");
+    return false;
+  }
+  for (const auto& src : arg.srcList.items) {
+    if (src.w < 1 || src.h < 1) {
+      LogUtil::logInfo(kTag, "zuxx error: src\xEF\xBC\x9A" + src.toJson());
+      return false;
+    }
+  }
+  return true;
+}
+
+void AnimTool::reportProgress(float fraction) {
+  if (!listener_) {
+    LogUtil::logInfo(kTag, "progress " + floatText(fraction));
+    return;
+  }
+  runGuarded("AnimTool onProgress", [&] { listener_->onProgress(fraction); });
+}
+
+void AnimTool::reportFinal(bool ok) {
+  if (reported_.exchange(true)) return;  // exactly one final call, whatever happens
+  if (!listener_) return;
+  runGuarded(ok ? "AnimTool onComplete" : "AnimTool onError", [&] {
+    if (ok) listener_->onComplete();
+    else listener_->onError();
+  });
+}
+
+void AnimTool::createFrame(CommonArg& arg, int index) { FramePacker::createFrame(*packer_, *maskTool_, arg, index); }
+
+void AnimTool::createAllFrameImage(std::shared_ptr<CommonArg> argPtr) {
+  arg_ = std::move(argPtr);
+  CommonArg& arg = *arg_;
+  LogUtil::logInfo(kTag, "start create");
+  LogUtil::logInfo(kTag, "createAllFrameImage...");
+  startTime_ = nowMillis();
+
+  if (prepareInput(arg) < 1) {
+    reportFinal(false);
+    return;
+  }
+  if (!arg.qazOutput && arg.compatibilityMode) {
+    PNGResizer resizer(1080, arg, 1400);
+    if (!resizer.resizeFrame()) LogUtil::logWarning(kTag, "resize failed\xEF\xBC\x8Cso jump over compatibility mode!");
+  }
+  if (!CommonArgTool::check(arg, listener_.get())) {
+    reportFinal(false);
+    return;
+  }
+
+  if (arg.qazOutput) {
+    const bool ok = runVideoTask();
+    LogUtil::logInfo(kTag, "Finish cost = " + std::to_string(nowMillis() - startTime_) + " ms, result: " + boolText(ok));
+    reportFinal(ok);
+    return;
+  }
+
+  ensureDir(arg.getWorkOutputDir());
+  ensureDir(arg.getPackedFramesDir());
+  framesDone_ = 0;
+  finishedThreads_ = 0;
+  reportProgress(0.0f);
+  auto self = shared_from_this();
+  for (int k = 0; k < kWorkers; ++k) {
+    try {
+      workers_.emplace_back([self, k] { runGuarded("AnimTool worker", [&] { self->runWorker(k); }); });
+    } catch (const std::system_error& e) {
+      // A worker that cannot start packs nothing but still counts as finished,
+      // so that the conversion ends with one report.
+      LogUtil::logError(kTag, std::string("cannot start frame worker: ") + e.what());
+      std::lock_guard lock(driverLock());
+      workerFinished();
+    }
+  }
+}
+
+void AnimTool::runWorker(int k) {
+  CommonArg& arg = *arg_;
+  const auto [first, end] = workerRange(k, arg.totalFrame);
+  for (int i = first; i < end; ++i) {
+    try {
+      createFrame(arg, i);
+    } catch (...) {
+      LogUtil::logError(kTag, "createFrame[" + std::to_string(i) + "] error:" + caughtMessage(std::current_exception()));
+    }
+    std::lock_guard lock(driverLock());
+    const int done = ++framesDone_;
+    reportProgress(float(done) / float(arg.totalFrame));
+  }
+  std::lock_guard lock(driverLock());
+  workerFinished();
+}
+
+void AnimTool::workerFinished() {
+  if (++finishedThreads_ != kWorkers) return;
+  const bool ok = runVideoTask();
+  LogUtil::logInfo(kTag, "Finish cost=" + std::to_string(nowMillis() - startTime_));
+  reportFinal(ok);
+}
+
+bool AnimTool::runVideoTask() {
+  bool ok = false;
+  runGuarded("AnimTool finishing", [&] { ok = checkSrc(*arg_) && VideoSteps::createVideo(*arg_); });
+  return ok;
+}
+
+bool AnimTool::waitForWorkers() {
+  for (auto& worker : workers_)
+    if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) worker.join();
+  return reported_.load();
+}
+
+}  // namespace zov

@@ -1,0 +1,213 @@
+// Runs the built zovtool the way a user does: from a folder holding "mac/",
+// on PNG frames, audio and mask folders made by Debian's ffmpeg.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/image_util.h"
+#include "common/json_util.h"
+#include "support/media_support.h"
+#include "support/test_support.h"
+
+namespace zov {
+namespace {
+namespace fs = std::filesystem;
+using test::runShell;
+
+class ZovtoolRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    work_ = test::makeScratchDir(testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directory_symlink(test::buildDir() + "/mac", work_ + "/mac");
+  }
+
+  test::CommandResult zovtool(const std::string& args) {
+    return runShell("cd '" + work_ + "' && '" + test::buildDir() + "/src/app/zovtool' " + args);
+  }
+
+  test::CommandResult convert(const std::string& json, const std::string& extra = "-outputDir out/") {
+    test::writeFile(work_ + "/cmd.json", json);
+    return zovtool("-configPath cmd.json " + extra);
+  }
+
+  std::string work_;
+};
+
+TEST_F(ZovtoolRun, PngFramesBecomeAZovVideo) {
+  test::makeSoftAlphaFrames(work_ + "/frames", 40, 560, 320);
+  const auto run = convert(R"({"resourceType":"png","inputPath":"frames","fps":20,"bitrate":800,"compatibilityMode":1})");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("ZovCommand\tExecute CMD info: onComplete"), std::string::npos);
+  EXPECT_NE(run.output.find("ZovCommand\tfinal anim file: out/frames.mp4\n"), std::string::npos) << run.output;
+  EXPECT_TRUE(fs::is_directory(work_ + "/output"));  // the default folder is made on every delivery
+
+  const std::string product = work_ + "/out/frames.mp4";
+  const auto video = test::probeVideo(product);
+  EXPECT_EQ(video.codec, "h264");
+  EXPECT_EQ(video.pixelFormat, "yuv420p");
+  EXPECT_EQ(video.frames, 40);
+
+  const auto config = JsonUtil::parseStrict(test::topLevelBox(product, "zuxt"));
+  const auto& info = config["info"];
+  EXPECT_EQ(info["f"], 40);
+  EXPECT_EQ(info["fps"], 20);
+  EXPECT_EQ(info["w"], 560);
+  EXPECT_EQ(info["videoW"], video.width);
+  EXPECT_EQ(info["videoH"], video.height);
+  // A wide frame gets its alpha below.
+  EXPECT_EQ(config.dump(), R"({"info":{"aFrame":[0,324,280,160],"f":40,"fps":20,"h":320,"isZuxx":0,"orien":0,)"
+                           R"("rgbFrame":[0,0,560,320],"v":2,"videoH":496,"videoW":560,"w":560}})");
+
+  // The alpha area holds the input's alpha, halved, within what the codec keeps.
+  const auto decoded = test::decodeFrame(product, 10, work_ + "/frame10.png");
+  const auto input = ImageUtil::read(work_ + "/frames/010.png");
+  ASSERT_TRUE(decoded && input);
+  EXPECT_LT(test::alphaAreaError(*input, *decoded, FrameRect{0, 324, 280, 160}), 6.0);
+
+  // Work folders are gone, the PNG cache stays for the next run.
+  EXPECT_FALSE(test::anyWorkRootLeft());
+}
+
+TEST_F(ZovtoolRun, AudioIsMergedAsAac) {
+  test::makeSoftAlphaFrames(work_ + "/frames", 25, 520, 200);
+  test::makeTone(work_ + "/tone.mp3", 1.0);
+  const auto run = convert(R"({"resourceType":"png","inputPath":"frames","fps":25,"audio":"tone.mp3"})", "");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::string product = work_ + "/output/frames.mp4";
+  const auto audio = test::probeAudio(product);
+  EXPECT_EQ(audio.codec, "aac");
+  EXPECT_NEAR(audio.durationSeconds, 1.0, 0.1);
+  EXPECT_EQ(test::probeVideo(product).frames, 25);
+}
+
+TEST_F(ZovtoolRun, DynamicItemsGetMaskAreasAndConfiguration) {
+  test::makeSoftAlphaFrames(work_ + "/frames", 16, 560, 320);
+  test::makeMaskFrames(work_ + "/logo", 16, 560, 320, FrameRect{40, 40, 120, 80});
+  test::makeMaskFrames(work_ + "/name", 16, 560, 320, FrameRect{300, 200, 200, 40});
+  const auto run = convert(R"({"resourceType":"png","inputPath":"frames","fps":25,"dynamicItems":[
+      {"sourceTag":"name","sourceType":"txt","maskPath":"name","fontSize":20,"bold":1},
+      {"sourceTag":"logo","sourceType":"img","maskPath":"logo"}]})");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::string product = work_ + "/out/frames.mp4";
+  const auto config = JsonUtil::parseStrict(test::topLevelBox(product, "zuxt"));
+  EXPECT_EQ(config["info"]["isZuxx"], 1);
+  ASSERT_EQ(config["src"].size(), 2u);
+  EXPECT_EQ(config["src"][0]["srcTag"], "logo");
+  EXPECT_EQ(config["src"][0]["srcType"], "img");
+  EXPECT_EQ(config["src"][1]["srcTag"], "name");
+  EXPECT_EQ(config["src"][1]["style"], "b");
+  EXPECT_EQ(config["src"][0]["w"], 120);
+  EXPECT_EQ(config["src"][0]["h"], 80);
+  ASSERT_EQ(config["frame"].size(), 16u);
+  const auto& obj = config["frame"][0]["obj"];
+  ASSERT_EQ(obj.size(), 2u);
+  EXPECT_EQ(obj[0]["frame"], nlohmann::json::parse("[40,40,120,80]"));
+  // The mask area of a decoded frame is light where the mask is opaque.
+  const auto decoded = test::decodeFrame(product, 0, work_ + "/frame0.png");
+  ASSERT_TRUE(decoded);
+  const auto m = obj[0]["mFrame"];
+  EXPECT_GT(test::meanGrey(*decoded, FrameRect{m[0].get<int>() + 4, m[1].get<int>() + 4, m[2].get<int>() - 8,
+                                               m[3].get<int>() - 8}),
+            200.0);
+}
+
+TEST_F(ZovtoolRun, LargeFramesAreScaledToFit) {
+  test::makeSoftAlphaFrames(work_ + "/frames", 8, 1200, 700);
+  const auto run = convert(R"({"resourceType":"png","inputPath":"frames","fps":25})");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const auto video = test::probeVideo(work_ + "/out/frames.mp4");
+  EXPECT_LE(video.width, 1080);
+  EXPECT_LE(video.height, 1400);
+  EXPECT_EQ(video.frames, 8);
+}
+
+TEST_F(ZovtoolRun, SmallAnimationsAndQazGoTheConverterRoad) {
+  test::makeSoftAlphaFrames(work_ + "/small", 6, 120, 90);
+  const auto small = convert(R"({"resourceType":"png","inputPath":"small","fps":12})");
+  ASSERT_EQ(small.exitCode, 0) << small.output;
+  EXPECT_TRUE(fs::is_regular_file(work_ + "/out/small.wymp4"));
+
+  test::writeFile(work_ + "/intro.anim.qaz", "qaz bytes");
+  const auto qaz = convert(R"({"resourceType":"qaz","inputPath":"intro.anim.qaz"})");
+  ASSERT_EQ(qaz.exitCode, 0) << qaz.output;
+  EXPECT_EQ(test::readFile(work_ + "/out/intro.anim.wymp4"), "qaz bytes");
+  EXPECT_NE(qaz.output.find("ms, result: true"), std::string::npos);
+}
+
+struct FailureCase {
+  const char* name;
+  const char* args;          // after the program; "{cmd}" stands for a file holding command
+  const char* command;       // the command file's content, or nullptr
+  const char* expectedLine;  // a line fragment that must be printed
+};
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class ZovtoolFailure : public ZovtoolRun, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ZovtoolFailure, EndsWithMinusOne) {
+  const auto& c = GetParam();
+  if (c.command) test::writeFile(work_ + "/cmd.json", c.command);
+  test::makeSoftAlphaFrames(work_ + "/frames", 2, 520, 60);
+  const auto run = zovtool(c.args);
+  EXPECT_EQ(run.exitCode, 255) << run.output;
+  EXPECT_NE(run.output.find(c.expectedLine), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(work_ + "/output/frames.mp4"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ZovtoolFailure,
+    testing::Values(
+        FailureCase{"NoSuchOption", "-help", nullptr, "ZovCommand\tError:Execute CMD failed: not support"},
+        FailureCase{"OutputDirFirst", "-outputDir x", nullptr, "Execute CMD failed: not support"},
+        FailureCase{"EmptyArgument", "-configPath ''", nullptr, "Execute CMD failed: not support"},
+        FailureCase{"OnlyOption", "-configJSON", nullptr, "Execute CMD failed: "},
+        FailureCase{"MissingFile", "-configPath nothing.json", nullptr, "Execute CMD failed: "},
+        FailureCase{"BadBase64", "-configJSON 'e30=\n'", nullptr, "Execute CMD failed: "},
+        FailureCase{"ByteOrderMark", "-configPath cmd.json", "\xEF\xBB\xBF{\"resourceType\":\"png\"}",
+                    "Execute CMD failed: "},
+        FailureCase{"BadJson", "-configPath cmd.json", "{\"resourceType\":", "Execute CMD failed: "},
+        FailureCase{"DuplicateKey", "-configPath cmd.json", R"({"resourceType":"png","resourceType":"png"})",
+                    "Execute CMD failed: "},
+        FailureCase{"MissingInputPath", "-configPath cmd.json", R"({"resourceType":"png"})",
+                    "Bad inputPath params : "},
+        FailureCase{"UnknownType", "-configPath cmd.json", R"({"resourceType":"gif","inputPath":"frames"})",
+                    "Execute CMD failed because parse Command Args failed!"},
+        FailureCase{"MissingAudio", "-configPath cmd.json",
+                    R"({"resourceType":"png","inputPath":"frames","audio":"none.mp3"})", "Execute CMD err: onError"},
+        FailureCase{"MissingFrames", "-configPath cmd.json", R"({"resourceType":"png","inputPath":"nothing"})",
+                    "Execute CMD err: onError"},
+        FailureCase{"PendingReader", "-configPath cmd.json", R"({"resourceType":"webp","inputPath":"a.webp"})",
+                    "Execute CMD err: onError"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ZovtoolRun, FailingToolEndsWithMinusOneAndKeepsNothingHalfMade) {
+  test::makeSoftAlphaFrames(work_ + "/frames", 4, 520, 60);
+  fs::remove(work_ + "/mac");
+  fs::create_directories(work_ + "/mac");
+  for (const char* tool : {"ffmpeg", "mp4edit", "ZADORedurivod"})
+    fs::create_symlink(test::buildDir() + "/mac/" + tool, work_ + "/mac/" + tool);
+  fs::remove(work_ + "/mac/mp4edit");
+  test::writeFile(work_ + "/mac/mp4edit", "#!/bin/sh\necho broken >&2\nexit 1\n");
+  fs::permissions(work_ + "/mac/mp4edit", fs::perms::owner_all);
+  const auto run = convert(R"({"resourceType":"png","inputPath":"frames","fps":25})");
+  EXPECT_EQ(run.exitCode, 255) << run.output;
+  EXPECT_NE(run.output.find("AnimTool\tmergeBin2Zov result=fail\nAnimTool\tmergeBin2Zov fail"), std::string::npos)
+      << run.output;
+  EXPECT_FALSE(fs::exists(work_ + "/out/frames.mp4"));
+}
+
+TEST_F(ZovtoolRun, VersionAndBase64Command) {
+  const auto version = zovtool("-version extra");
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_NE(version.output.find("ZovCommand\tZOV Tool 2.1.0(Vedid1020)\n"), std::string::npos);
+  EXPECT_NE(version.output.find("Execute CMD start with[ZOV Tool 2.1.0(Vedid1020)]: [-version, extra]"),
+            std::string::npos);
+  test::writeFile(work_ + "/intro.qaz", "q");
+  // {"resourceType":"qaz","inputPath":"intro.qaz"} without its closing "="
+  const auto run = zovtool("-configJSON eyJyZXNvdXJjZVR5cGUiOiJxYXoiLCJpbnB1dFBhdGgiOiJpbnRyby5xYXoifQ");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(test::readFile(work_ + "/output/intro.wymp4"), "q");
+}
+
+}  // namespace
+}  // namespace zov
