@@ -109,8 +109,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("frames: %d of %dx%d, packed 976x960\n", kFrames, kWidth, kHeight);
+  // The peak is that of the largest process of each run's tree: zovtool or
+  // the ffmpeg it runs, ffmpeg alone for the plain pipeline.
   std::printf("zovtool:          %.2f s, peak memory %.1f MiB\n", ours.seconds, ours.peakKb / 1024.0);
-  std::printf("ffmpeg pipeline:  %.2f s\n", plain.seconds);
+  std::printf("ffmpeg pipeline:  %.2f s, peak memory %.1f MiB\n", plain.seconds, plain.peakKb / 1024.0);
   std::printf("ratio zovtool / ffmpeg: %.2f\n", ours.seconds / plain.seconds);
   fs::remove_all(work);
   return 0;

@@ -14,6 +14,7 @@
 #include "common/java_text.h"
 #include "common/json_util.h"
 #include "common/log_util.h"
+#include "common/temp_dir_util.h"
 #include "engine/anim_tool.h"
 #include "engine/frame_packer.h"
 #include "engine/get_mask_frame.h"
@@ -74,6 +75,12 @@ void fillRecord(CommonArg& arg, const CommandArg& cmd) {
       arg.compatibilityMode = true;
       arg.bitrate = cmd.bitrate;
       addSources();
+      // The renderer draws the masks of image and text items itself, into the
+      // input's work folder; the sources read them from there, as the window's do.
+      for (auto& src : arg.srcList.items) {
+        if (src.srcType == "img") src.maskPath = TempDirUtil::maskDir(cmd.inputPath, src.srcTag, "imgMask_");
+        else if (src.srcType == "txt") src.maskPath = TempDirUtil::maskDir(cmd.inputPath, src.srcTag, "txtMask_");
+      }
       break;
     case CommandKind::kWebp:
       arg.resMediaType = kResWebp;
