@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   writeFrames(work + "/frames");
   std::ofstream(work + "/cmd.json") << R"({"resourceType":"png","inputPath":"frames","fps":25,"bitrate":1000,"scale":0.5,"compatibilityMode":1})";
 
-  const RunFigures ours = timedRun({build + "/src/app/zovtool", "-configPath", "cmd.json", "-outputDir", "out/"}, work,
+  const RunFigures ours = timedRun({build + "/zovtool", "-configPath", "cmd.json", "-outputDir", "out/"}, work,
                                    work + "/zovtool.log");
   const std::string filter =
       "[0:v]format=rgba,split[c][a];[a]alphaextract,scale=320:480:flags=bilinear[al];"
