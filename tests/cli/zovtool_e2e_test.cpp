@@ -6,6 +6,7 @@
 
 #include "common/image_util.h"
 #include "common/json_util.h"
+#include "cli/zovtool_run.h"
 #include "support/media_support.h"
 #include "support/test_support.h"
 
@@ -14,24 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::runShell;
 
-class ZovtoolRun : public testing::Test {
- protected:
-  void SetUp() override {
-    work_ = test::makeScratchDir(testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directory_symlink(test::buildDir() + "/mac", work_ + "/mac");
-  }
-
-  test::CommandResult zovtool(const std::string& args) {
-    return runShell("cd '" + work_ + "' && '" + test::buildDir() + "/src/app/zovtool' " + args);
-  }
-
-  test::CommandResult convert(const std::string& json, const std::string& extra = "-outputDir out/") {
-    test::writeFile(work_ + "/cmd.json", json);
-    return zovtool("-configPath cmd.json " + extra);
-  }
-
-  std::string work_;
-};
 
 TEST_F(ZovtoolRun, PngFramesBecomeAZovVideo) {
   test::makeSoftAlphaFrames(work_ + "/frames", 40, 560, 320);
