@@ -132,12 +132,13 @@ std::optional<Image> read(std::span<const std::uint8_t> bytes) { return decodeBy
 
 Status writePng(const Image& image, std::string_view path, PngSpeed speed) {
   PngCodec::EncodeOptions options;
-  if (speed == PngSpeed::kFast) {
+  if (speed == PngSpeed::kFast || speed == PngSpeed::kFastOpaque) {
     // Packed frames are read back once, at once: the fastest zlib level and one
     // cheap filter. "Up" encodes as fast as "sub" and decodes faster, as its
     // rows undo in parallel.
     options.zlibLevel = 1;
     options.filterChoice = PngCodec::kFilterUp;
+    options.opaque = speed == PngSpeed::kFastOpaque;
   }
   return PngCodec::encodeFile(image, std::string(path), options);
 }

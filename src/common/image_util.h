@@ -20,8 +20,10 @@ namespace zov::ImageUtil {
 std::optional<Image> read(std::string_view path);
 std::optional<Image> read(std::span<const std::uint8_t> bytes);
 
-// How hard to compress a PNG that is read back at once (packed frames) or kept.
-enum class PngSpeed { kFast, kDefault };
+// How hard to compress a PNG that is read back at once (packed frames) or
+// kept. kFastOpaque is kFast for images whose every pixel is opaque: the
+// alpha channel is left out, which changes no decoded pixel.
+enum class PngSpeed { kFast, kFastOpaque, kDefault };
 
 // Writes the image as an 8-bit RGBA PNG, replacing an existing file.
 Status writePng(const Image& image, std::string_view path, PngSpeed speed = PngSpeed::kDefault);

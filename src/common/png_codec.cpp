@@ -85,21 +85,22 @@ Status encodeFile(const Image& image, const std::string& path, const EncodeOptio
   ihdr.width = std::uint32_t(image.width);
   ihdr.height = std::uint32_t(image.height);
   ihdr.bit_depth = 8;
-  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  ihdr.color_type = options.opaque ? SPNG_COLOR_TYPE_TRUECOLOR : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
   if (int rc = spng_set_ihdr(ctx.get(), &ihdr)) return spngError("PNG encoder " + path, rc);
   if (int rc = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE))
     return spngError("PNG encoder " + path, rc);
 
-  std::vector<std::uint8_t> row(std::size_t(image.width) * 4u);
+  const std::size_t channels = options.opaque ? 3 : 4;
+  std::vector<std::uint8_t> row(std::size_t(image.width) * channels);
   for (std::int32_t y = 0; y < image.height; ++y) {
     const std::uint32_t* src = image.row(y);
     for (std::int32_t x = 0; x < image.width; ++x) {
       const std::uint32_t p = src[x];
-      std::uint8_t* out = row.data() + 4 * std::size_t(x);
+      std::uint8_t* out = row.data() + channels * std::size_t(x);
       out[0] = std::uint8_t(p >> 16);
       out[1] = std::uint8_t(p >> 8);
       out[2] = std::uint8_t(p);
-      out[3] = std::uint8_t(p >> 24);
+      if (channels == 4) out[3] = std::uint8_t(p >> 24);
     }
     const int rc = spng_encode_row(ctx.get(), row.data(), row.size());
     if (rc != 0 && !(rc == SPNG_EOI && y == image.height - 1)) return spngError("PNG encoder " + path, rc);

@@ -34,9 +34,11 @@ struct EncodeOptions {
   int zlibLevel = 6;
   int filterChoice = kFilterAll;
   int zlibStrategy = 0;  // Z_DEFAULT_STRATEGY
+  // Leaves the alpha channel out: only for images known to be fully opaque.
+  bool opaque = false;
 };
 
-// Writes an 8-bit RGBA PNG to the path, replacing an existing file.
+// Writes an 8-bit RGBA PNG (RGB when opaque) to the path, replacing an existing file.
 Status encodeFile(const Image& image, const std::string& path, const EncodeOptions& options);
 
 }  // namespace zov::PngCodec

@@ -88,7 +88,7 @@ void FramePacker::createFrame(const FramePacker& packer, const GetMaskFrame& mas
     if (auto entry = maskTool.createMaskFrame(index, arg, packed)) arg.frameList.append(std::move(*entry));
   }
   const std::string output = arg.getPackedFramesDir() + name;
-  if (Status written = ImageUtil::writePng(packed, output, ImageUtil::PngSpeed::kFast); !written)
+  if (Status written = ImageUtil::writePng(packed, output, ImageUtil::PngSpeed::kFastOpaque); !written)
     throw PackError(written.error().text);
 }
 
