@@ -5,11 +5,6 @@
 
 namespace zov {
 
-int Svga2ZovTool::open(CommonArg&, const KeyList&, const KeyList&) {
-  LogUtil::logError("Svga2ZovTool", "SVGA input is not supported by this build");
-  return 0;
-}
-
 int WebPConverter::webpAniToPngAndSave(CommonArg&) {
   LogUtil::logError("WebPConverter", "animated WebP input is not supported by this build");
   return -1;
