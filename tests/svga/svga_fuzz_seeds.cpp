@@ -1,5 +1,5 @@
 // Writes the fuzzer's seed corpus into the folder given: the sample movies as
-// messages and JSON documents, and a few path texts, each behind the byte
+// messages and JSON documents, whole as containers, and a few path texts, each behind the byte
 // that tells the fuzzer which decoder to feed. The movies are cut down to a
 // few kilobytes (no image data, three frames per sprite) so that the fuzzer
 // runs thousands of inputs a second instead of a hundred.
@@ -87,6 +87,11 @@ int main(int argc, char** argv) {
       seed(std::string(name) + ".spec", 1, fewFrames(readFile(unpacked + "/movie.spec"), first));
     }
     fs::remove_all(unpacked);
+    // The containers whole: the zip samples for the unpacking, the zlib ones for inflating.
+    for (const char* name : {"alarm_1x-json-zip", "EmptyState_zip-binary+spec"})
+      seed(std::string(name) + ".zip", 3, readFile(samples + name + ".svga"));
+    for (const char* name : {"matteBitmap_2x-zlib-pb", "audio_biling_2x-zlib-pb"})
+      seed(std::string(name) + ".zlib", 4, readFile(samples + name + ".svga"));
     seed("path1", 2, "M 50.0 92.8 Q 38.5 81.1 38.4 64.8 Z m 1,2 l 3 4 h 5 v -6 z");
     seed("path2", 2, "M0 0C1 2 3 4 5 6c1e-3 -.5 1.5.5 7 8 9S1 1 2 2A1 1 0 0 1 5 5L 20-5");
   } catch (const std::exception& e) {
