@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 
 #include "cli/base64.h"
 #include "cli/command_callback.h"
 #include "common/app_info.h"
 #include "common/common_arg.h"
+#include "common/file_util.h"
 #include "common/java_text.h"
 #include "common/json_util.h"
 #include "common/log_util.h"
@@ -31,12 +30,9 @@ struct CommandFailure : std::runtime_error {
 };
 
 std::string readCommandFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw CommandFailure("FileNotFound", path + " (No such file or unreadable)");
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw CommandFailure("IOError", "reading " + path + " failed");
-  return repairUtf8(text.str());
+  auto bytes = readFileBytes(path);
+  if (!bytes) throw CommandFailure("IOException", bytes.error().text);
+  return repairUtf8(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 int rank(const SrcEntry& e) { return e.srcType == "img" ? 0 : e.srcType == "txt" ? 2 : 1; }

@@ -1,6 +1,6 @@
+#include "common/clock.h"
 #include "common/common_arg.h"
 
-#include <chrono>
 
 #include "common/java_text.h"
 #include "common/path_text.h"
@@ -8,11 +8,6 @@
 
 namespace zov {
 namespace {
-
-std::int64_t nowMillis() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 const std::string& required(const std::optional<std::string>& path, const char* what) {
   if (!path) throw PathError(std::string("the input path is not set: ") + what);
@@ -22,7 +17,7 @@ const std::string& required(const std::optional<std::string>& path, const char* 
 
 }  // namespace
 
-CommonArg::CommonArg() : workRootDir(tempDirText() + "/" + std::to_string(nowMillis())) {}
+CommonArg::CommonArg() : workRootDir(tempDirText() + "/" + std::to_string(currentTimeMillis())) {}
 
 std::int32_t CommonArg::effectiveType() const {
   return resMediaType >= kResSvga && resMediaType <= kResLottie ? resMediaType : kResPng;

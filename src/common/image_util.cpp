@@ -1,20 +1,16 @@
 #include "common/image_util.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "common/file_util.h"
 #include "common/png_codec.h"
 
 namespace zov::ImageUtil {
@@ -75,42 +71,6 @@ std::optional<Image> decodeBytes(std::span<const std::uint8_t> bytes, std::strin
   return readWithQt(bytes, source);
 }
 
-// The whole file, or nothing after reporting why it could not be read.
-std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    reportFailure("cannot open " + path + ": " + std::strerror(errno));
-    return std::nullopt;
-  }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    reportFailure("cannot read " + path + ": " + std::strerror(errno));
-    return std::nullopt;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    reportFailure("cannot read " + path + ": " + std::strerror(EISDIR));
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> bytes;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(std::size_t(st.st_size));
-  std::uint8_t chunk[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      reportFailure("cannot read " + path + ": " + std::strerror(errno));
-      return std::nullopt;
-    }
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  return bytes;
-}
-
 }  // namespace
 
 std::optional<Image> read(std::string_view path) {
@@ -124,7 +84,10 @@ std::optional<Image> read(std::string_view path) {
     return std::nullopt;
   }
   const auto bytes = readFileBytes(file);
-  if (!bytes) return std::nullopt;
+  if (!bytes) {
+    reportFailure(bytes.error().text);
+    return std::nullopt;
+  }
   return decodeBytes(*bytes, file);
 }
 

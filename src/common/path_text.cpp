@@ -93,6 +93,12 @@ std::string fileBaseName(std::string_view path) {
   return name.substr(0, dot);
 }
 
+bool isWithin(std::string_view path, std::string_view folder) {
+  if (path == folder) return true;
+  if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) return false;
+  return folder == "/" || path[folder.size()] == '/';
+}
+
 std::string withSlash(std::string text) {
   if (text.empty() || text.back() != '/') text.push_back('/');
   return text;

@@ -36,6 +36,10 @@ std::string parentPath(std::string_view path);
 // The part of the last element before its last "."; PathError when it has none.
 std::string fileBaseName(std::string_view path);
 
+// Whether path is folder itself or lies below it, compared element by element
+// as text; both must already be in one normal form (absolute, resolved).
+bool isWithin(std::string_view path, std::string_view folder);
+
 // Appends "/" unless the text already ends with one.
 std::string withSlash(std::string text);
 

@@ -26,7 +26,7 @@ std::string workBaseName(std::string_view inputPath) {
 // Lexically inside: after resolving "." and "..", child lies strictly below parent.
 bool staysInside(const std::string& parent, const std::string& child) {
   const std::string p = resolvedPath(parent), c = resolvedPath(child);
-  return c.size() > p.size() && c.compare(0, p.size(), p) == 0 && (p == "/" || c[p.size()] == '/');
+  return c != p && isWithin(c, p);
 }
 
 void removeTree(const fs::path& path) {

@@ -5,17 +5,19 @@
 
 namespace zov {
 
-void printCaught(std::string_view where, std::exception_ptr error) {
-  std::string text = std::string(where) + ": ";
+std::string caughtMessage(std::exception_ptr error) {
   try {
     if (error) std::rethrow_exception(error);
-    text += "unknown error";
   } catch (const std::exception& e) {
-    text += e.what();
+    return e.what();
   } catch (...) {
-    text += "unknown error";
   }
-  std::fprintf(stderr, "%s\n", text.c_str());
+  return "";
+}
+
+void printCaught(std::string_view where, std::exception_ptr error) {
+  const std::string message = caughtMessage(error);
+  std::fprintf(stderr, "%s: %s\n", std::string(where).c_str(), message.empty() ? "unknown error" : message.c_str());
 }
 
 bool runGuarded(std::string_view where, const std::function<void()>& body) noexcept {

@@ -3,10 +3,14 @@
 
 #include <exception>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <thread>
 
 namespace zov {
+
+// The message of what was caught, or "" when it carries none.
+std::string caughtMessage(std::exception_ptr error);
 
 // Prints what was caught, with its origin, on standard error.
 void printCaught(std::string_view where, std::exception_ptr error);

@@ -1,6 +1,6 @@
+#include "common/clock.h"
 #include "engine/anim_tool.h"
 
-#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -21,20 +21,7 @@ namespace {
 
 constexpr std::string_view kTag = "AnimTool";
 
-std::int64_t nowMillis() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-std::string caughtMessage(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return *e.what() ? e.what() : "null";
-  } catch (...) {
-    return "null";
-  }
-}
+std::string orNull(std::string message) { return message.empty() ? "null" : message; }
 
 // The SVGA reader draws the masks of image and text items instead of their
 // sprites; a list that would stay empty is passed as absent.
@@ -135,7 +122,7 @@ void AnimTool::createAllFrameImage(std::shared_ptr<CommonArg> argPtr) {
   CommonArg& arg = *arg_;
   LogUtil::logInfo(kTag, "start create");
   LogUtil::logInfo(kTag, "createAllFrameImage...");
-  startTime_ = nowMillis();
+  startTime_ = currentTimeMillis();
 
   if (prepareInput(arg) < 1) {
     reportFinal(false);
@@ -152,7 +139,7 @@ void AnimTool::createAllFrameImage(std::shared_ptr<CommonArg> argPtr) {
 
   if (arg.qazOutput) {
     const bool ok = runVideoTask();
-    LogUtil::logInfo(kTag, "Finish cost = " + std::to_string(nowMillis() - startTime_) + " ms, result: " + boolText(ok));
+    LogUtil::logInfo(kTag, "Finish cost = " + std::to_string(currentTimeMillis() - startTime_) + " ms, result: " + boolText(ok));
     reportFinal(ok);
     return;
   }
@@ -183,7 +170,7 @@ void AnimTool::runWorker(int k) {
     try {
       createFrame(arg, i);
     } catch (...) {
-      LogUtil::logError(kTag, "createFrame[" + std::to_string(i) + "] error:" + caughtMessage(std::current_exception()));
+      LogUtil::logError(kTag, "createFrame[" + std::to_string(i) + "] error:" + orNull(caughtMessage(std::current_exception())));
     }
     std::lock_guard lock(driverLock());
     const int done = ++framesDone_;
@@ -196,7 +183,7 @@ void AnimTool::runWorker(int k) {
 void AnimTool::workerFinished() {
   if (++finishedThreads_ != kWorkers) return;
   const bool ok = runVideoTask();
-  LogUtil::logInfo(kTag, "Finish cost=" + std::to_string(nowMillis() - startTime_));
+  LogUtil::logInfo(kTag, "Finish cost=" + std::to_string(currentTimeMillis() - startTime_));
   reportFinal(ok);
 }
 
@@ -206,10 +193,9 @@ bool AnimTool::runVideoTask() {
   return ok;
 }
 
-bool AnimTool::waitForWorkers() {
+void AnimTool::waitForWorkers() {
   for (auto& worker : workers_)
     if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) worker.join();
-  return reported_.load();
 }
 
 }  // namespace zov

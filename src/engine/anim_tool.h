@@ -35,9 +35,8 @@ class AnimTool : public std::enable_shared_from_this<AnimTool> {
   // preparation step reaches the caller, with no listener call.
   void createAllFrameImage(std::shared_ptr<CommonArg> arg);
 
-  // Blocks until every frame worker has ended. Returns whether a final
-  // listener call (onComplete or onError) was made.
-  bool waitForWorkers();
+  // Blocks until every frame worker has ended.
+  void waitForWorkers();
 
   // Packs frame index of the conversion; throws on failure.
   void createFrame(CommonArg& arg, int index);

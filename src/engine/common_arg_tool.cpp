@@ -1,15 +1,15 @@
 #include "engine/common_arg_tool.h"
 
-#include <sys/stat.h>
 #include <sys/utsname.h>
 
 #include <limits>
 #include <string>
 
+#include "common/file_util.h"
 #include "common/image_util.h"
 #include "common/java_text.h"
 #include "common/log_util.h"
-#include "engine/frame_file_name.h"
+#include "common/frame_file_name.h"
 #include "engine/get_mask_frame.h"
 #include "engine/pack_error.h"
 
@@ -18,13 +18,6 @@ namespace {
 
 constexpr std::string_view kTag = "CommonArgTool";
 constexpr std::int64_t kIntMax = std::numeric_limits<std::int32_t>::max();
-
-bool exists(std::string path) {
-  // "dir/" names the folder; a file given with a trailing "/" counts as the file.
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0;
-}
 
 bool fail(const std::string& message) {
   LogUtil::logError(kTag, message);
@@ -86,17 +79,17 @@ bool CommonArgTool::check(CommonArg& arg, ConvertListener* /*listener: the drive
   LogUtil::logInfo(kTag, osName());
 
   const std::string framesDir = arg.getFramesDir();
-  if (!exists(framesDir)) return fail("input path invalid " + framesDir);
+  if (!pathExists(framesDir)) return fail("input path invalid " + framesDir);
   if (arg.resMediaType == kResQaz || arg.resMediaType == kResLottie) return true;
 
   arg.totalFrame = 0;
-  for (int i = 0; i < kMaxFrames && exists(framesDir + frameFileName(i)); ++i) ++arg.totalFrame;
+  for (int i = 0; i < kMaxFrames && pathExists(framesDir + frameFileName(i)); ++i) ++arg.totalFrame;
   if (arg.totalFrame < 1) return fail("totalFrame=" + std::to_string(arg.totalFrame));
 
   const std::vector<std::string> audio = arg.getAudioList();
   if (!audio.empty()) {
     const std::string& first = audio.front();
-    if (!exists(first) || utf16Length(first) < 3) return fail("audio file not exists " + listText(audio));
+    if (!pathExists(first) || utf16Length(first) < 3) return fail("audio file not exists " + listText(audio));
     if (!endsWithIgnoreCase(first, "mp3")) return fail("audio file must be mp3 file " + first);
   }
 
@@ -108,7 +101,7 @@ bool CommonArgTool::check(CommonArg& arg, ConvertListener* /*listener: the drive
       SrcEntry& e = items[i];
       e.srcId = std::to_string(i);
       e.z = std::int32_t(i);
-      if (exists(e.maskPath)) {
+      if (pathExists(e.maskPath)) {
         if (e.maskPath.empty() || e.maskPath.back() != '/') e.maskPath += '/';
       } else {
         LogUtil::logError(kTag, "src=" + e.srcId + ",path invalid " + e.maskPath);
@@ -122,7 +115,7 @@ bool CommonArgTool::check(CommonArg& arg, ConvertListener* /*listener: the drive
   if (arg.scale > 1.0f) arg.scale = 1.0f;
 
   const std::string firstFrame = framesDir + "000.png";
-  if (!exists(firstFrame)) return fail("first frame 000.png does not exist");
+  if (!pathExists(firstFrame)) return fail("first frame 000.png does not exist");
   const std::optional<Image> first = ImageUtil::read(firstFrame);
   if (!first) throw PackError("cannot decode the first frame " + firstFrame);
   const std::int32_t w = first->width, h = first->height;

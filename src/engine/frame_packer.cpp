@@ -1,13 +1,12 @@
 #include "engine/frame_packer.h"
 
-#include <sys/stat.h>
-
 #include <limits>
 
+#include "common/file_util.h"
 #include "common/image_util.h"
 #include "common/log_util.h"
 #include "engine/bilinear_scaler.h"
-#include "engine/frame_file_name.h"
+#include "common/frame_file_name.h"
 #include "engine/pack_error.h"
 
 namespace zov {
@@ -75,8 +74,7 @@ Image FramePacker::packImage(const Image& frame, const CommonArg& arg) const {
 void FramePacker::createFrame(const FramePacker& packer, const GetMaskFrame& maskTool, CommonArg& arg, int index) {
   const std::string name = frameFileName(index);
   const std::string input = arg.getFramesDir() + name;
-  struct stat st {};
-  if (::stat(input.c_str(), &st) != 0) {
+  if (!pathExists(input)) {
     LogUtil::logInfo("AnimTool", "frameIndex=" + std::to_string(index) + " is empty");
     return;
   }

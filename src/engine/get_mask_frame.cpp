@@ -1,16 +1,16 @@
 #include "engine/get_mask_frame.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <limits>
 #include <vector>
 
+#include "common/file_util.h"
 #include "common/image_util.h"
 #include "common/java_text.h"
 #include "common/log_util.h"
 #include "engine/bilinear_scaler.h"
-#include "engine/frame_file_name.h"
+#include "common/frame_file_name.h"
 #include "engine/pack_error.h"
 #include "engine/parallel_for.h"
 
@@ -26,14 +26,9 @@ struct Probe {
   FrameRect bounds;  // when found
 };
 
-bool fileExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
-
 // Looks the mask frame up and decodes it; keeps the decoded image when asked.
 Probe probeFile(const std::string& path, std::optional<Image>* keep) {
-  if (!fileExists(path)) return {};
+  if (!pathExists(path)) return {};
   std::optional<Image> image = ImageUtil::read(path);
   if (!image) return {ProbeState::kUndecodable, {}};
   const auto bounds = GetMaskFrame::alphaBounds(image->pixels.data(), image->width, image->height);

@@ -44,11 +44,6 @@ int failed(std::string_view label, std::exception_ptr error) {
   return -1;
 }
 
-bool lexicallyWithin(const std::string& inner, const std::string& outer) {
-  return inner == outer || (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
-                            (outer == "/" || inner[outer.size()] == '/'));
-}
-
 // A copy of a folder that holds the cache would copy into itself, and the
 // clean of the cache would delete a folder that lies inside it.
 void requireOutsideCache(const std::string& folder, const std::string& root) {
@@ -58,8 +53,8 @@ void requireOutsideCache(const std::string& folder, const std::string& root) {
   const fs::path realRoot = fs::weakly_canonical(forms[0].second, ec2);
   if (!ec1 && !ec2) forms.emplace_back(realFolder.string(), realRoot.string());
   for (const auto& [f, r] : forms) {
-    if (lexicallyWithin(r, f)) throw CacheError("the folder contains the PNG cache " + root + ": " + folder);
-    if (lexicallyWithin(f, r)) throw CacheError("the folder lies inside the PNG cache " + root + ": " + folder);
+    if (isWithin(r, f)) throw CacheError("the folder contains the PNG cache " + root + ": " + folder);
+    if (isWithin(f, r)) throw CacheError("the folder lies inside the PNG cache " + root + ": " + folder);
   }
 }
 

@@ -1,7 +1,6 @@
 #include "engine/png_resizer.h"
 
 #include <stdio.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/file_util.h"
 #include "common/image_util.h"
 #include "common/java_text.h"
 #include "common/log_util.h"
@@ -33,11 +33,6 @@ void trace(const std::string& text) { std::fprintf(stderr, "PNGResizer: %s\n", t
 std::string withoutSlash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
-}
-
-bool exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
 }
 
 // The folder's entry names in the order the file system lists them; nothing
@@ -84,7 +79,7 @@ void undoSwaps(const std::vector<Swap>& swaps) {
 std::optional<std::string> scaleFolder(const std::string& dir, const std::vector<std::string>& names, float factor,
                                        bool stopAtFailure, std::string_view label) {
   const std::string resized = siblingPath(dir, "-Resized");
-  if (!exists(resized)) TempDirUtil::ensureDirs(resized);
+  if (!pathExists(resized)) TempDirUtil::ensureDirs(resized);
   std::vector<std::string> pngs;
   for (const std::string& name : names)
     if (endsWithIgnoreCase(name, ".png")) pngs.push_back(name);
@@ -172,7 +167,7 @@ bool PNGResizer::resizeFrame() {
       return false;
     }
     const std::string first = frames + "/000.png";
-    if (!exists(first)) {
+    if (!pathExists(first)) {
       LogUtil::logError(kTag, "[resizeFrame] first frame 000.png does not exist");
       return false;
     }

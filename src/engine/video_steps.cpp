@@ -1,3 +1,4 @@
+#include "common/frame_file_name.h"
 #include "engine/video_steps.h"
 
 #include <filesystem>
@@ -55,11 +56,10 @@ bool writeConfig(const CommonArg& arg, const std::string& path) {
 bool allPackedFramesPresent(const CommonArg& arg) {
   const std::string dir = arg.getPackedFramesDir();
   for (int i = 0; i < arg.totalFrame; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%03d.png", i);
+    const std::string name = frameFileName(i);
     std::error_code ec;
     if (!fs::is_regular_file(dir + name, ec)) {
-      LogUtil::logError(kTag, "packed frame " + std::string(name) + " is missing, the video is not made");
+      LogUtil::logError(kTag, "packed frame " + name + " is missing, the video is not made");
       return false;
     }
   }
@@ -108,7 +108,7 @@ std::vector<std::string> mergeAudioArgs(const CommonArg& arg) {
     // Absolute, so that a name shaped like a protocol ("concat:...") stays a file name.
     argv.push_back(absolutePath(file));
   }
-  for (const char* a : {"-filter_complex"}) argv.push_back(a);
+  argv.push_back("-filter_complex");
   argv.push_back(buildAudioConcatFilter(int(audio.size())));
   for (const char* a : {"-map", "0:v", "-map", "[a]", "-c:v", "copy", "-c:a", "aac", "-y"}) argv.push_back(a);
   argv.push_back(w + "tmp_video_audio.mp4");

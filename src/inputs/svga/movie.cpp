@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/file_util.h"
 #include "common/image_util.h"
 #include "common/json_util.h"
 #include "common/log_util.h"
@@ -37,11 +38,6 @@ std::optional<std::string> fileInside(const std::string& dir, std::string_view k
   return path;
 }
 
-bool existsOnDisk(const std::string& path) {
-  std::error_code ec;
-  return fs::exists(fs::path(path), ec);
-}
-
 bool writeBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return false;
@@ -67,7 +63,7 @@ void loadMessageImages(SVGAVideoEntity& movie) {
     if (bytes.size() < 4 || isAudioData(bytes)) continue;
     const auto file = fileInside(dir, key, ".png");
     if (!file) continue;
-    const std::string path = existsOnDisk(*file) ? *file : std::string();
+    const std::string path = pathExists(*file) ? *file : std::string();
     auto image = ImageUtil::read(std::span<const std::uint8_t>(bytes));
     if (!image && !path.empty()) image = ImageUtil::read(path);
     if (path.empty() && !writeBytes(*file, bytes)) {
@@ -155,7 +151,7 @@ Result<SVGAVideoEntity> SVGAVideoEntity::fromJson(const json& document, std::str
 std::string SVGAVideoEntity::bitmapPath(std::string_view name, std::string_view key) const {
   const std::string dir = absolutePath(cacheDir);
   for (auto candidate : {fileInside(dir, name, ""), fileInside(dir, name, ".png"), fileInside(dir, key, ".png")}) {
-    if (candidate && existsOnDisk(*candidate)) return *candidate;
+    if (candidate && pathExists(*candidate)) return *candidate;
   }
   return std::string();
 }
@@ -180,7 +176,7 @@ Status SVGAVideoEntity::prepare() {
       file = fileInside(*audioDir, "audio_" + Md5Util::toHex(digest.finish()), ".mp3");
       if (!file) return Error{"no safe file name for the audio entry \"" + key + "\""};
     }
-    if (!existsOnDisk(*file)) {
+    if (!pathExists(*file)) {
       TempDirUtil::ensureDirs(*audioDir);
       if (!writeBytes(*file, bytes)) return Error{"cannot write the audio file " + *file};
     }

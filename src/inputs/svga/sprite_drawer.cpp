@@ -109,12 +109,6 @@ class SpriteDrawer::Clip {
   QPainterPath path_;
 };
 
-std::string frameFileName(std::int32_t index) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%03d.png", index);
-  return name;
-}
-
 QImage premultipliedView(Image& pixels) {
   return QImage(reinterpret_cast<uchar*>(pixels.pixels.data()), pixels.width, pixels.height,
                 qsizetype(pixels.width) * 4, QImage::Format_ARGB32_Premultiplied);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/frame_file_name.h"
 #include "common/image.h"
 #include "common/result.h"
 #include "inputs/svga/frame.h"
@@ -52,9 +53,6 @@ struct DrawSetup {
 
 // The keys whose silhouette was written in the current frame.
 using MaskTable = std::set<std::string, std::less<>>;
-
-// "%03d.png" of the index.
-std::string frameFileName(std::int32_t index);
 
 // A QImage drawing straight into the pixels of an Image (which must keep its
 // size while the QImage lives), as premultiplied ARGB.

@@ -4,10 +4,10 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <vector>
 
+#include "common/file_util.h"
 #include "common/log_util.h"
 #include "common/path_text.h"
 #include "common/temp_dir_util.h"
@@ -33,15 +33,9 @@ struct ReadFailure {
 };
 
 std::vector<std::uint8_t> readWhole(const std::string& path) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) throw ReadFailure{"the SVGA file does not exist: " + path};
-  const auto size = fs::file_size(path, ec);
-  if (ec) throw ReadFailure{"cannot read the size of " + path};
-  if (size > SvgaUtil::kMaxMovieBytes) throw ReadFailure{"the SVGA file is larger than 1 GiB: " + path};
-  std::vector<std::uint8_t> bytes(size);
-  std::ifstream in(path, std::ios::binary);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) throw ReadFailure{"cannot read " + path};
-  return bytes;
+  auto bytes = readFileBytes(path, SvgaUtil::kMaxMovieBytes);
+  if (!bytes) throw ReadFailure{bytes.error().text};
+  return std::move(bytes).value();
 }
 
 bool isZip(const std::vector<std::uint8_t>& bytes) {

@@ -15,6 +15,7 @@
 
 #include "common/java_text.h"
 #include "common/log_util.h"
+#include "common/path_text.h"
 
 namespace zov::SvgaUtil {
 namespace fs = std::filesystem;
@@ -50,14 +51,6 @@ void writeAll(int fd, const char* data, std::size_t size, const std::string& pat
   }
 }
 
-// Component-wise: target lies directly or deeper below folder.
-bool isInside(const fs::path& folder, const fs::path& target) {
-  auto f = folder.begin(), t = target.begin();
-  for (; f != folder.end(); ++f, ++t)
-    if (t == target.end() || *f != *t) return false;
-  return t != target.end();
-}
-
 void unpackEntries(archive* a, const std::string& destDir, const ArchiveLimits& limits) {
   const fs::path canonicalDir = fs::canonical(destDir);
   std::uint64_t entries = 0, total = 0;
@@ -76,7 +69,7 @@ void unpackEntries(archive* a, const std::string& destDir, const ArchiveLimits& 
 
     const fs::path target = fs::path(destDir) / name;
     const fs::path canonicalTarget = fs::weakly_canonical(target);
-    if (!isInside(canonicalDir, canonicalTarget))
+    if (canonicalTarget == canonicalDir || !isWithin(canonicalTarget.string(), canonicalDir.string()))
       throw std::runtime_error("Found Zip Path Traversal Vulnerability with $dstDirCanonicalPath");
 
     Fd out;

@@ -1,0 +1,22 @@
+// Small file operations shared by the modules.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+
+namespace zov {
+
+// Whether anything (file, folder, other) exists at the path. Trailing "/"
+// do not count, as with the platform's file objects: "a.png/" names a.png.
+bool pathExists(std::string_view path);
+
+// The whole file. A folder, an unreadable file or one larger than maxBytes
+// is an Error that names the path and the reason.
+Result<std::vector<std::uint8_t>> readFileBytes(std::string_view path,
+                                                std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
+
+}  // namespace zov
