@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/java_text.h"
+#include "common/number_text.h"
 #include "common/json_util.h"
 #include "common/log_util.h"
 

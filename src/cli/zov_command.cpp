@@ -10,7 +10,7 @@
 #include "common/app_info.h"
 #include "common/common_arg.h"
 #include "common/file_util.h"
-#include "common/java_text.h"
+#include "common/number_text.h"
 #include "common/json_util.h"
 #include "common/log_util.h"
 #include "common/temp_dir_util.h"

@@ -2,7 +2,7 @@
 #include "common/common_arg.h"
 
 
-#include "common/java_text.h"
+#include "common/number_text.h"
 #include "common/path_text.h"
 #include "common/temp_dir_util.h"
 

@@ -11,7 +11,7 @@
 namespace zov {
 
 // Whether anything (file, folder, other) exists at the path. Trailing "/"
-// do not count, as with the platform's file objects: "a.png/" names a.png.
+// do not count: "a.png/" names a.png.
 bool pathExists(std::string_view path);
 
 // The whole file. A folder, an unreadable file or one larger than maxBytes

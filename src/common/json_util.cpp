@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "common/java_text.h"
+#include "common/number_text.h"
 
 namespace zov::JsonUtil {
 namespace {
@@ -100,7 +100,7 @@ std::int32_t optInt(const json& object, std::string_view key, std::int32_t fallb
 float optFloat(const json& object, std::string_view key, float fallback) {
   const auto value = numberAt(object, key);
   if (!value) return fallback;
-  // Out of the float range the platform gives an infinity; the plain cast would be undefined.
+  // Beyond the float range the value becomes an infinity of its sign; the plain cast would be undefined.
   if (std::fabs(*value) > double(std::numeric_limits<float>::max())) return *value > 0 ? INFINITY : -INFINITY;
   return static_cast<float>(*value);
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "common/java_text.h"
+#include "common/number_text.h"
 
 namespace zov {
 

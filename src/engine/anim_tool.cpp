@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "common/java_text.h"
+#include "common/number_text.h"
 #include "common/log_util.h"
 #include "common/temp_dir_util.h"
 #include "common/thread_util.h"

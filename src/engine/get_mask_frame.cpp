@@ -7,7 +7,7 @@
 
 #include "common/file_util.h"
 #include "common/image_util.h"
-#include "common/java_text.h"
+#include "common/number_text.h"
 #include "common/log_util.h"
 #include "engine/bilinear_scaler.h"
 #include "common/frame_file_name.h"

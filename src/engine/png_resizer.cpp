@@ -11,7 +11,7 @@
 
 #include "common/file_util.h"
 #include "common/image_util.h"
-#include "common/java_text.h"
+#include "common/number_text.h"
 #include "common/log_util.h"
 #include "common/path_text.h"
 #include "common/temp_dir_util.h"

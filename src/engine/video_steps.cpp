@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/java_text.h"
+#include "common/number_text.h"
 #include "common/log_util.h"
 #include "common/md5_util.h"
 #include "common/path_text.h"

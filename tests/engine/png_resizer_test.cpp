@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "common/java_text.h"
+#include "common/number_text.h"
 #include "packing_test_util.h"
 #include "support/test_support.h"
 

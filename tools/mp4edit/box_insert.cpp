@@ -125,12 +125,12 @@ Status writeOutput(const InsertionPlan& plan, const std::vector<BoxHeader>& inpu
 
 }  // namespace
 
-Status insertBox(const InsertSpec& spec, const std::string& inputPath, const std::string& outputPath) {
-  if (!spec.parentPath.empty()) {
-    return Error{"only top-level boxes can be inserted (an empty parent path); parent \"" + spec.parentPath +
+Status insertBox(const InsertTarget& target, const std::string& inputPath, const std::string& outputPath) {
+  if (!target.parentPath.empty()) {
+    return Error{"only top-level boxes can be inserted (an empty parent path); parent \"" + target.parentPath +
                  "\" is not supported"};
   }
-  auto boxFile = InputFile::open(spec.boxFile);
+  auto boxFile = InputFile::open(target.boxFile);
   if (!boxFile) return boxFile.error();
   auto newBox = checkBoxFile(boxFile.value());
   if (!newBox) return newBox.error();
@@ -148,7 +148,7 @@ Status insertBox(const InsertSpec& spec, const std::string& inputPath, const std
   auto movie = MovieBox::parse(std::move(movieBytes));
   if (!movie) return Error{inputPath + ": " + movie.error().text};
 
-  auto plan = planInsertion(inputBoxes.value(), movieIndex.value(), movie.value(), newBox->size, spec.position);
+  auto plan = planInsertion(inputBoxes.value(), movieIndex.value(), movie.value(), newBox->size, target.position);
   if (!plan) return Error{inputPath + ": " + plan.error().text};
 
   auto output = tools::AtomicFile::createBeside(outputPath);

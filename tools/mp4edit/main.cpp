@@ -9,7 +9,7 @@
 #include <string>
 
 #include "box_insert.h"
-#include "insert_spec.h"
+#include "insert_target.h"
 
 namespace {
 
@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
   if (argc != 5 || std::string(argv[1]) != "--insert") {
     return fail("usage: mp4edit --insert <parent path>:<box file>[:<position>] <input> <output>");
   }
-  auto spec = zov::mp4edit::parseInsertSpec(argv[2]);
-  if (!spec) return fail(spec.error().text);
-  if (auto done = zov::mp4edit::insertBox(spec.value(), argv[3], argv[4]); !done) return fail(done.error().text);
+  auto target = zov::mp4edit::parseInsertTarget(argv[2]);
+  if (!target) return fail(target.error().text);
+  if (auto done = zov::mp4edit::insertBox(target.value(), argv[3], argv[4]); !done) return fail(done.error().text);
   return 0;
 }

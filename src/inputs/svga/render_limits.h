@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/java_text.h"
+#include "common/number_text.h"
 #include "common/result.h"
 
 namespace zov::RenderLimits {

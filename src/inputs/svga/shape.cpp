@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "common/java_text.h"
+#include "common/number_text.h"
 #include "common/json_util.h"
 #include "inputs/svga/svga_number.h"
 #include "inputs/svga/svga_path.h"
@@ -15,9 +15,9 @@ namespace {
 using nlohmann::json;
 
 // The next code point of UTF-8 text (the text is valid: it came through the
-// JSON parser), folded as the case-insensitive comparison of the platform
-// the tool first ran on folds it: besides ASCII, the long s, the Kelvin sign and both
-// dotted and dotless i meet their ASCII letters.
+// JSON parser), folded for the case-insensitive comparison of style names:
+// besides ASCII, the long s, the Kelvin sign and both dotted and dotless i
+// meet their ASCII letters.
 char32_t nextFolded(std::string_view text, std::size_t& i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   char32_t c = byte(i);

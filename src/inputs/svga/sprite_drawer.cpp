@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "common/image_util.h"
-#include "common/java_text.h"
+#include "common/number_text.h"
 #include "inputs/svga/svga_number.h"
 #include "inputs/svga/svga_path.h"
 #include "inputs/svga/vector_path.h"

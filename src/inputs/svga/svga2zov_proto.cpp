@@ -7,7 +7,7 @@
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/wire_format_lite.h>
 
-#include "common/java_text.h"
+#include "common/number_text.h"
 
 namespace zov::svga2zov {
 

@@ -1,5 +1,5 @@
 // Number conversions for values that come from movie files: every narrowing
-// saturates instead of being undefined, as on the platform the tool first ran on.
+// saturates instead of being undefined; NaN gives 0.
 #pragma once
 
 #include <cmath>

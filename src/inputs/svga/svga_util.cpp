@@ -13,7 +13,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "common/java_text.h"
+#include "common/number_text.h"
 #include "common/log_util.h"
 #include "common/path_text.h"
 

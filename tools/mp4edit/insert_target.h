@@ -10,11 +10,11 @@
 
 namespace zov::mp4edit {
 
-struct InsertSpec {
+struct InsertTarget {
   std::string parentPath;               // empty: a top-level box
   std::string boxFile;
   std::optional<std::size_t> position;  // absent: append
-  bool operator==(const InsertSpec&) const = default;
+  bool operator==(const InsertTarget&) const = default;
 };
 
 // The parent path runs to the first ":". A position is the decimal number
@@ -22,6 +22,6 @@ struct InsertSpec {
 // path may itself hold ":". When the text after the last ":" is not a number,
 // it belongs to the box file path and no position is given. A position too
 // large to represent is past any end and so appends.
-Result<InsertSpec> parseInsertSpec(std::string_view text);
+Result<InsertTarget> parseInsertTarget(std::string_view text);
 
 }  // namespace zov::mp4edit

@@ -1,5 +1,5 @@
-// Text and number conventions that users see in files, logs and names: they
-// follow the platform the tool first ran on, so they are spelled out here once.
+// Text and number conventions that users see in files, logs and names,
+// spelled out here once.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +17,8 @@ std::string floatText(float value);
 // The same rules for a double ("4.9E-324", "0.1").
 std::string doubleText(double value);
 
-// Float to integer as the platform casts: toward zero, NaN gives 0, values
-// beyond the range give the nearest limit.
+// Float to integer: toward zero, NaN gives 0, every narrowing saturates
+// (values beyond the range give the nearest limit).
 std::int32_t floatToInt(float value);
 std::int32_t doubleToInt(double value);
 std::int64_t doubleToLong(double value);
@@ -29,7 +29,7 @@ std::string trimText(std::string_view text);
 // An optional text as the text forms write it: an unset one is "null".
 inline std::string textOrNull(const std::optional<std::string>& text) { return text ? *text : "null"; }
 
-// A list as the platform writes one: "[a, b, c]".
+// A list as the logs write one: "[a, b, c]".
 std::string listText(const std::vector<std::string>& items);
 
 // Whether text ends with suffix, ASCII letters compared without case.

@@ -1,4 +1,4 @@
-#include "insert_spec.h"
+#include "insert_target.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,12 +6,12 @@
 
 namespace zov::mp4edit {
 
-Result<InsertSpec> parseInsertSpec(std::string_view text) {
+Result<InsertTarget> parseInsertTarget(std::string_view text) {
   const std::string shape = "\"" + std::string(text) + "\" is not <parent path>:<box file>[:<position>]";
   const std::size_t firstColon = text.find(':');
   if (firstColon == std::string_view::npos) return Error{"insertion " + shape};
-  InsertSpec spec;
-  spec.parentPath = std::string(text.substr(0, firstColon));
+  InsertTarget target;
+  target.parentPath = std::string(text.substr(0, firstColon));
   std::string_view rest = text.substr(firstColon + 1);
 
   const std::size_t lastColon = rest.rfind(':');
@@ -21,14 +21,14 @@ Result<InsertSpec> parseInsertSpec(std::string_view text) {
     if (isNumber) {
       std::size_t value = 0;
       const auto [end, ec] = std::from_chars(tail.data(), tail.data() + tail.size(), value);
-      spec.position = ec == std::errc::result_out_of_range ? std::numeric_limits<std::size_t>::max() : value;
+      target.position = ec == std::errc::result_out_of_range ? std::numeric_limits<std::size_t>::max() : value;
       (void)end;
       rest = rest.substr(0, lastColon);
     }
   }
   if (rest.empty()) return Error{"insertion " + shape + ": the box file is missing"};
-  spec.boxFile = std::string(rest);
-  return spec;
+  target.boxFile = std::string(rest);
+  return target;
 }
 
 }  // namespace zov::mp4edit

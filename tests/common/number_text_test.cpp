@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "common/java_text.h"
+#include "common/number_text.h"
 
 namespace zov {
 namespace {
@@ -13,7 +13,7 @@ struct FloatCase {
   const char* text;
 };
 
-TEST(FloatText, MatchesThePlatformForm) {
+TEST(FloatText, ShortestRoundTripWithExponentOutsideTheMiddleRange) {
   const FloatCase cases[] = {
       {1.0f, "1.0"},
       {24.0f, "24.0"},

@@ -1,4 +1,4 @@
-#include "common/java_text.h"
+#include "common/number_text.h"
 
 #include <charconv>
 #include <cmath>
@@ -48,7 +48,7 @@ Decimal shortestDecimal(F value) {
 }
 
 template <typename F>
-std::string javaText(F value) {
+std::string decimalText(F value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
   std::string out = std::signbit(value) ? "-" : "";
@@ -88,8 +88,8 @@ I saturatingCast(F value) {
 
 }  // namespace
 
-std::string floatText(float value) { return javaText(value); }
-std::string doubleText(double value) { return javaText(value); }
+std::string floatText(float value) { return decimalText(value); }
+std::string doubleText(double value) { return decimalText(value); }
 
 std::int32_t floatToInt(float value) { return saturatingCast<std::int32_t>(value); }
 std::int32_t doubleToInt(double value) { return saturatingCast<std::int32_t>(value); }
