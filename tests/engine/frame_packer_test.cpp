@@ -8,7 +8,7 @@
 #include "engine/bilinear_scaler.h"
 #include "engine/common_arg_tool.h"
 #include "engine/pack_error.h"
-#include "engine/png_cache.h"
+#include "inputs/png_cache.h"
 #include "packing_test_util.h"
 #include "support/test_support.h"
 

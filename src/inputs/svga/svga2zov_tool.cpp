@@ -11,7 +11,7 @@
 #include "common/log_util.h"
 #include "common/path_text.h"
 #include "common/temp_dir_util.h"
-#include "inputs/input_readers.h"
+#include "inputs/svga/svga_reader.h"
 #include "inputs/svga/svga.h"
 #include "inputs/svga/svga_drawer.h"
 #include "inputs/svga/svga_util.h"
