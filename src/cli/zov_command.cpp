@@ -74,8 +74,8 @@ void fillRecord(CommonArg& arg, const CommandArg& cmd) {
       // The renderer draws the masks of image and text items itself, into the
       // input's work folder; the sources read them from there, as the window's do.
       for (auto& src : arg.srcList.items) {
-        if (src.srcType == "img") src.maskPath = TempDirUtil::maskDir(cmd.inputPath, src.srcTag, "imgMask_");
-        else if (src.srcType == "txt") src.maskPath = TempDirUtil::maskDir(cmd.inputPath, src.srcTag, "txtMask_");
+        if (src.srcType == "img") src.maskPath = TempDirUtil::maskDir(cmd.inputPath, src.srcTag, TempDirUtil::kImageMaskPrefix);
+        else if (src.srcType == "txt") src.maskPath = TempDirUtil::maskDir(cmd.inputPath, src.srcTag, TempDirUtil::kTextMaskPrefix);
       }
       break;
     case CommandKind::kWebp:

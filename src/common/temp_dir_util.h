@@ -10,6 +10,9 @@ namespace zov::TempDirUtil {
 
 inline constexpr std::string_view kFramesDirName = "zov_frames";
 inline constexpr std::string_view kAudioDirName = "audio";
+// The mask-frame folder of a dynamic item is this prefix followed by its key.
+inline constexpr std::string_view kImageMaskPrefix = "imgMask_";
+inline constexpr std::string_view kTextMaskPrefix = "txtMask_";
 
 // T/zov
 std::string zovRoot();
