@@ -56,10 +56,8 @@ bool liesInside(const std::string& input, const std::string& workDir) {
 }
 
 Result<WebpInfo> getWebpFrameCount(const CommonArg& arg, const std::string& input) {
-  // A relative path that starts with "-" would be read as an option.
-  const std::string asArgument = !input.empty() && input.front() == '-' ? "./" + input : input;
   std::optional<Result<WebpInfo>> parsed;
-  const auto run = ProcessUtil::runReadingOutput({arg.webpmuxCmd.value_or("webpmux"), "-info", asArgument},
+  const auto run = ProcessUtil::runReadingOutput({arg.webpmuxCmd.value_or("webpmux"), "-info", input},
                                                  [&](std::istream& text) { parsed = WebpInfoParser::parseWebpInfo(text); });
   if (!run) return Error{run.error().text};
   return std::move(*parsed);

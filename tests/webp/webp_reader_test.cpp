@@ -192,6 +192,23 @@ TEST_F(WebpStubTools, FailingToolsEachEndWithTheirErrorLine) {
   EXPECT_NE(missing.log.find("Cannot run program"), std::string::npos) << missing.log;
 }
 
+TEST_F(WebpStubTools, RunsTheToolsWithTheirFixedCommandLines) {
+  const std::string calls = dir_ + "/calls.txt";
+  webpmux(infoText(2, 1, 2, 2), "echo webpmux \"$@\" >> '" + calls + "'");
+  tool("dwebp", "echo dwebp \"$@\" >> '" + calls + "'; cp \"$1\" \"$3\"");
+  const Outcome out = read();
+  ASSERT_EQ(out.result, 2) << out.log;
+  const std::string work = TempDirUtil::prepareWorkDir(input_, false);
+  std::string expected;
+  for (const char* n : {"000", "001"})
+    expected += "webpmux -get frame " + std::to_string(n[2] - '0' + 1) + " " + input_ + " -o " + work + "/zov_webps/" + n +
+                ".webp\n";
+  for (const char* n : {"000", "001"})
+    expected += "dwebp " + work + "/zov_webps/" + n + ".webp -o " + work + "/zov_frames/_tmp_" + n + ".png\n";
+  EXPECT_EQ(test::readFile(calls), expected);
+  EXPECT_NE(out.log.find("WebPConverter\t[getWebpFrameCount]" + tools_ + "/webpmux\n"), std::string::npos) << out.log;
+}
+
 TEST_F(WebpStubTools, FailedExtractionStillDecodesTheFramesBeforeIt) {
   webpmux(infoText(2, 1, 10, 10), "[ \"$3\" = 6 ] && exit 1");
   tool("dwebp", "cp \"$1\" \"$3\"");
