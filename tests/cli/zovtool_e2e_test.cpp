@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"resourceType":"png","inputPath":"frames","audio":"none.mp3"})", "Execute CMD err: onError"},
         FailureCase{"MissingFrames", "-configPath cmd.json", R"({"resourceType":"png","inputPath":"nothing"})",
                     "Execute CMD err: onError"},
-        FailureCase{"PendingReader", "-configPath cmd.json", R"({"resourceType":"webp","inputPath":"a.webp"})",
+        FailureCase{"MissingWebp", "-configPath cmd.json", R"({"resourceType":"webp","inputPath":"a.webp"})",
                     "Execute CMD err: onError"}),
     [](const auto& info) { return std::string(info.param.name); });
 
