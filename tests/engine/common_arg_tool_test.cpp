@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "common/frame_file_name.h"
 #include "common/temp_dir_util.h"
 #include "engine/pack_error.h"
 #include "packing_test_util.h"
@@ -25,13 +26,8 @@ class CheckTest : public ::testing::Test {
   std::string framesOf(int w, int h, int frames = 1) {
     dir_ = test::preparePngFramesDir(arg_, "/input/anim");
     test::writeImage(dir_ + "000.png", test::filled(w, h, 0x80FFFFFF));
-    for (int i = 1; i < frames; ++i) test::writeFile(dir_ + frameName(i), "");
+    for (int i = 1; i < frames; ++i) test::writeFile(dir_ + frameFileName(i), "");
     return dir_;
-  }
-  static std::string frameName(int i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%03d.png", i);
-    return name;
   }
   bool errorLogged(const std::string& message) { return LogRecorder::instance().contains("E CommonArgTool " + message); }
 

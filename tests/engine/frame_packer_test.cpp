@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "common/frame_file_name.h"
 #include "engine/bilinear_scaler.h"
 #include "engine/common_arg_tool.h"
 #include "engine/pack_error.h"
@@ -211,8 +212,7 @@ TEST(FramePackerGlow, SoftAlphaAnimationPacksOnEightWorkers) {
   EXPECT_EQ(failures.load(), 0);
 
   for (int i = 0; i < arg.totalFrame; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%03d.png", i);
+    const std::string name = frameFileName(i);
     const Image input = test::readImage(arg.getFramesDir() + name);
     const Image packed = test::readImage(arg.getPackedFramesDir() + name);
     ASSERT_EQ(packed.width, arg.videoW);
