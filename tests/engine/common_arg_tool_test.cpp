@@ -76,9 +76,15 @@ INSTANTIATE_TEST_SUITE_P(
                                  112, 112, std::nanf("")}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CommonArgToolLayout, SizesBeyond32BitsAreComputedIn64Bits) {
-  const auto layout = CommonArgTool::layoutAreas(std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(), 0.5f);
-  EXPECT_GT(layout.videoW, std::int64_t(std::numeric_limits<std::int32_t>::max()));
+TEST(CommonArgToolLayout, SizesBeyond32BitsAreExactIn64BitsAndPlacesSaturate) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  const auto layout = CommonArgTool::layoutAreas(kMax, kMax, 0.5f);
+  // As a float the side rounds up to 2^31, so the alpha side is 2^30; the
+  // alpha area's place saturates, the video width does not wrap.
+  EXPECT_FALSE(layout.alphaBelow);
+  EXPECT_EQ(layout.aFrame, (FrameRect{kMax, 0, 1 << 30, 1 << 30}));
+  EXPECT_EQ(layout.videoW, std::int64_t(kMax) + 4 + (1 << 30));
+  EXPECT_EQ(layout.videoH, kMax);
 }
 
 TEST_F(CheckTest, CountsFramesUpToTheFirstGapAndAtMost1000) {
