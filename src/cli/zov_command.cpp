@@ -146,20 +146,14 @@ int runConfig(const std::string& text, const std::vector<std::string>& args) {
 
 }  // namespace
 
-int compareSourceType(const SrcEntry& a, const SrcEntry& b) {
-  if (a.srcType == "img" && b.srcType == "txt") return -1;
-  if (a.srcType == "txt" && b.srcType == "img") return 1;
-  return 0;
-}
-
 std::optional<std::vector<SrcEntry>> buildSourceList(const std::optional<std::vector<DynamicItemArg>>& items) {
   if (!items || items->empty()) return std::nullopt;
   std::vector<SrcEntry> entries;
   for (const auto& item : *items)
     if (auto entry = item.toSource()) entries.push_back(std::move(*entry));
   if (entries.empty()) return std::nullopt;
-  // The pairwise comparison orders only "img" against "txt"; a rank (img,
-  // others, txt) gives the same result for those and is a valid ordering.
+  // Images first and texts last; the sort is stable, so each group keeps the
+  // command's order.
   std::stable_sort(entries.begin(), entries.end(), [](const SrcEntry& a, const SrcEntry& b) { return rank(a) < rank(b); });
   return entries;
 }

@@ -50,8 +50,3 @@ void deleteFile(std::string_view path);
 void ensureDirs(std::string_view path);
 
 }  // namespace zov::TempDirUtil
-
-namespace zov::TempFolders {
-inline std::string workDir(std::string_view inputPath, bool clean) { return TempDirUtil::prepareWorkDir(inputPath, clean); }
-inline std::string framesDir(std::string_view inputPath) { return TempDirUtil::svgaFramesDir(inputPath); }
-}  // namespace zov::TempFolders

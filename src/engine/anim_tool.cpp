@@ -1,11 +1,11 @@
-#include "common/clock.h"
 #include "engine/anim_tool.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "common/number_text.h"
+#include "common/clock.h"
 #include "common/log_util.h"
+#include "common/number_text.h"
 #include "common/temp_dir_util.h"
 #include "common/thread_util.h"
 #include "engine/common_arg_tool.h"

@@ -43,6 +43,8 @@ std::size_t utf16Length(std::string_view text) {
 struct GrowWindow {
   CommonArg& arg;
   explicit GrowWindow(CommonArg& a) : arg(a) { arg.growAllowed = true; }
+  GrowWindow(const GrowWindow&) = delete;
+  GrowWindow& operator=(const GrowWindow&) = delete;
   ~GrowWindow() { arg.growAllowed = false; }
 };
 

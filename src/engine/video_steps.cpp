@@ -1,12 +1,12 @@
-#include "common/frame_file_name.h"
 #include "engine/video_steps.h"
 
 #include <filesystem>
 #include <fstream>
 
-#include "common/number_text.h"
+#include "common/frame_file_name.h"
 #include "common/log_util.h"
 #include "common/md5_util.h"
+#include "common/number_text.h"
 #include "common/path_text.h"
 #include "common/process_util.h"
 #include "common/temp_dir_util.h"

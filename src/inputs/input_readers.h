@@ -28,7 +28,6 @@ int createLottieFrames(CommonArg& arg);
 namespace QazCache {
 // Copies qazFilePath to where the converter's product would lie; 1 on success, -1 when the copy fails.
 int cacheQaz(CommonArg& arg);
-std::string qazWorkDir(const std::string& inputPath);
 std::string qazFramesDir(const std::string& inputPath);
 }  // namespace QazCache
 

@@ -102,8 +102,6 @@ void CopyDirVisitor::walk() const {
   copyTree(source, fs::path(target_));
 }
 
-std::string cachedFramesDir(std::string_view inputFolder) { return TempDirUtil::pngCachedFramesDir(inputFolder); }
-
 std::string cacheRoot(bool clean) { return TempDirUtil::pngCacheRoot(clean); }
 
 int copyInputPngDir(const CommonArg& arg, const std::string& root) {

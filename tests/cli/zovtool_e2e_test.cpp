@@ -134,7 +134,8 @@ TEST_P(ZovtoolFailure, EndsWithMinusOne) {
   const auto run = zovtool(c.args);
   EXPECT_EQ(run.exitCode, 255) << run.output;
   EXPECT_NE(run.output.find(c.expectedLine), std::string::npos) << run.output;
-  EXPECT_FALSE(fs::exists(work_ + "/output/frames.mp4"));
+  // The output folder is made only for a delivery, whatever the input's name.
+  EXPECT_FALSE(fs::exists(work_ + "/output"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
