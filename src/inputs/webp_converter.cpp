@@ -157,11 +157,11 @@ int webpAniToPngAndSave(CommonArg& arg) {
   arg.fps = info->fps;
   if (auto size = WebpCanvas::checkSize(info->width, info->height); !size) return fail(input, size.error().text);
 
-  const std::string workDir = TempFolders::workDir(input, false);
+  const std::string workDir = TempDirUtil::prepareWorkDir(input, false);
   if (liesInside(input, workDir)) return fail(input, "the input lies inside its own work folder " + workDir);
-  TempFolders::workDir(input, true);
+  TempDirUtil::prepareWorkDir(input, true);
   const std::string webpsDir = workDir + "/zov_webps";
-  const std::string framesDir = TempFolders::framesDir(input);
+  const std::string framesDir = TempDirUtil::svgaFramesDir(input);
   makeEmptyDir(webpsDir);
   Failure failure;
   const int r = extractWebAniToWebp(arg, input, webpsDir, info->frameCount, failure) == 0 ? info->frameCount : -1;
