@@ -1,5 +1,5 @@
 // SVGA files through the built zovtool: both roads, dynamic items, and
-// damaged or hostile files.
+// the damaged files of the fixtures.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -59,27 +59,44 @@ TEST_F(ZovtoolSvga, SmallSilentMoviesGoToTheConverterEnlarged) {
   EXPECT_TRUE(fs::is_regular_file(work_ + "/out/EmptyState_zip-binary+spec.wymp4"));
 }
 
-struct HostileCase {
+// Every file of the damaged fixtures fails with the command line's one
+// failure line and delivers nothing; the reason is printed or logged.
+struct DamagedCase {
   const char* name;
-  std::string bytes;
+  const char* file;
+  const char* reason;
 };
-void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
 
-class ZovtoolHostileSvga : public ZovtoolRun, public testing::WithParamInterface<HostileCase> {};
-
-TEST_P(ZovtoolHostileSvga, FailsCleanly) {
-  test::writeFile(work_ + "/bad.svga", GetParam().bytes);
-  const auto run = convert(R"({"resourceType":"svga","inputPath":"bad.svga"})");
-  EXPECT_EQ(run.exitCode, 255) << run.output;
-  EXPECT_NE(run.output.find("Execute CMD err: onError"), std::string::npos) << run.output;
-  EXPECT_FALSE(fs::exists(work_ + "/out"));
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ZovtoolHostileSvga,
-                         testing::Values(HostileCase{"NeitherZipNorZlib", "just some text"},
-                                         HostileCase{"ZipSignatureOnly", std::string("PK\x03\x04", 4)},
-                                         HostileCase{"Empty", ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+class ZovtoolDamagedSvga : public ZovtoolRun, public testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(ZovtoolDamagedSvga, FailsCleanly) {
+  const DamagedCase& c = GetParam();
+  fs::copy_file(test::fixturePath(std::string("damaged/") + c.file), work_ + "/bad.svga");
+  const auto run = convert(R"({"resourceType":"svga","inputPath":"bad.svga"})");
+  EXPECT_EQ(run.exitCode, 255) << run.output;
+  EXPECT_EQ(occurrences(run.output, "ZovCommand\tError:"), 1u) << run.output;
+  EXPECT_NE(run.output.find("ZovCommand\tError:Execute CMD err: onError\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(work_ + "/out"));
+  EXPECT_FALSE(fs::exists(test::tempDir() + "/zov/bad/zov_frames/output"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damaged, ZovtoolDamagedSvga,
+    testing::Values(DamagedCase{"Empty", "empty.svga", "drawAllFrames fail: the movie has no frames"},
+                    DamagedCase{"NotSvga", "not_svga.svga", "not a valid zlib stream"},
+                    DamagedCase{"ZipSignatureOnly", "zip_signature_only.svga", "not a valid zlib stream"},
+                    DamagedCase{"TruncatedZlib", "truncated_zlib.svga", "malformed movie message"},
+                    DamagedCase{"DotDotEntry", "dotdot_entry.svga", "unzip stopped: Found Zip Path Traversal"},
+                    DamagedCase{"OversizeEntry", "oversize_entry.svga", "unzip stopped: an archive entry is larger"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zov
