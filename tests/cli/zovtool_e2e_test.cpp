@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "common/image_util.h"
 #include "common/json_util.h"
@@ -182,30 +184,50 @@ class ZovtoolWithScript : public ZovtoolRun {
   static std::string real(const std::string& tool) { return fs::canonical(test::buildDir() + "/mac/" + tool).string(); }
 };
 
-TEST_F(ZovtoolWithScript, FailingBoxInsertionEndsWithMinusOneAndKeepsNothingHalfMade) {
-  test::makeSoftAlphaFrames(work_ + "/frames", 4, 520, 60);
-  replaceTool("mp4edit", "echo broken >&2\nexit 1\n");
-  const auto run = convert(R"({"resourceType":"png","inputPath":"frames","fps":25})");
-  EXPECT_EQ(run.exitCode, 255) << run.output;
-  EXPECT_NE(run.output.find("AnimTool\tmergeBin2Zov result=fail\nAnimTool\tmergeBin2Zov fail"), std::string::npos)
-      << run.output;
-  EXPECT_FALSE(fs::exists(work_ + "/out/frames.mp4"));
-}
+// A tool step that fails ends the run with -1, its lines logged, nothing delivered.
+struct ToolFailureCase {
+  const char* name;
+  int width;           // 120 takes the converter road, 520 the video road
+  const char* tool;
+  std::string script;  // "{real}" stands for the real program
+  const char* command;
+  std::vector<std::string> lines;  // consecutive log lines, in this order
+};
+void PrintTo(const ToolFailureCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_F(ZovtoolWithScript, FailingAudioMergeEndsWithMinusOne) {
-  test::makeSoftAlphaFrames(work_ + "/frames", 4, 520, 60);
+class ZovtoolFailingTool : public ZovtoolWithScript, public testing::WithParamInterface<ToolFailureCase> {};
+
+TEST_P(ZovtoolFailingTool, EndsWithMinusOneAndDeliversNothing) {
+  const ToolFailureCase& c = GetParam();
+  test::makeSoftAlphaFrames(work_ + "/frames", 3, c.width, 60);
   test::writeFile(work_ + "/tone.mp3", "not heard");
-  // Encoding runs the real ffmpeg; only the merge, the call with a filter graph, fails.
-  replaceTool("ffmpeg", "case \"$*\" in *-filter_complex*) exit 1;; esac\nexec '" + real("ffmpeg") + "' \"$@\"\n");
-  const auto run = convert(R"({"resourceType":"png","inputPath":"frames","fps":25,"audio":"tone.mp3"})");
+  std::string script = c.script;
+  if (const auto at = script.find("{real}"); at != std::string::npos) script.replace(at, 6, real(c.tool));
+  replaceTool(c.tool, script);
+  const auto run = convert(c.command);
   EXPECT_EQ(run.exitCode, 255) << run.output;
-  EXPECT_NE(run.output.find("AnimTool\tcreateZov result=success\nAnimTool\trun mergeAudio2Zov\n"), std::string::npos)
-      << run.output;
-  EXPECT_NE(run.output.find("AnimTool\tmergeAudio2Zov result=fail\nAnimTool\tmergeAudio2Zov fail\n"), std::string::npos)
-      << run.output;
-  EXPECT_EQ(run.output.find("run mergeBin2Zov"), std::string::npos);
+  for (const std::string& lines : c.lines) EXPECT_NE(run.output.find(lines), std::string::npos) << lines << run.output;
+  EXPECT_NE(run.output.find("ZovCommand\tError:Execute CMD err: onError"), std::string::npos);
   EXPECT_FALSE(fs::exists(work_ + "/out"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ZovtoolFailingTool,
+    testing::Values(
+        ToolFailureCase{"BoxInsertion", 520, "mp4edit", "echo broken >&2\nexit 1\n",
+                        R"({"resourceType":"png","inputPath":"frames","fps":25})",
+                        {"AnimTool\tmergeBin2Zov result=fail\nAnimTool\tmergeBin2Zov fail\n"}},
+        // Encoding runs the real ffmpeg; only the merge, the call with a filter graph, fails.
+        ToolFailureCase{"AudioMerge", 520, "ffmpeg",
+                        "case \"$*\" in *-filter_complex*) exit 1;; esac\n"
+                        "exec '{real}' \"$@\"\n",
+                        R"({"resourceType":"png","inputPath":"frames","fps":25,"audio":"tone.mp3"})",
+                        {"AnimTool\tcreateZov result=success\nAnimTool\trun mergeAudio2Zov\n",
+                         "AnimTool\tmergeAudio2Zov result=fail\nAnimTool\tmergeAudio2Zov fail\n"}},
+        ToolFailureCase{"Converter", 120, "ZADORedurivod", "exit 2\n",
+                        R"({"resourceType":"png","inputPath":"frames","fps":12})",
+                        {"AnimTool\tcreateZov result=fail\nAnimTool\tcreateZov fail\n"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ZovtoolWithScript, ConverterRoadPassesTheFramesFolderAndTheRate) {
   test::makeSoftAlphaFrames(work_ + "/small", 3, 120, 90);
@@ -217,17 +239,6 @@ TEST_F(ZovtoolWithScript, ConverterRoadPassesTheFramesFolderAndTheRate) {
   EXPECT_NE(run.output.find("AnimTool\trun createZov" + work_ + "/./mac/ZADORedurivod\n"), std::string::npos)
       << run.output;
   EXPECT_TRUE(fs::is_regular_file(work_ + "/out/small.wymp4"));
-}
-
-TEST_F(ZovtoolWithScript, FailingConverterEndsWithMinusOne) {
-  test::makeSoftAlphaFrames(work_ + "/small", 3, 120, 90);
-  replaceTool("ZADORedurivod", "exit 2\n");
-  const auto run = convert(R"({"resourceType":"png","inputPath":"small","fps":12})");
-  EXPECT_EQ(run.exitCode, 255) << run.output;
-  EXPECT_NE(run.output.find("AnimTool\tcreateZov result=fail\nAnimTool\tcreateZov fail\n"), std::string::npos)
-      << run.output;
-  EXPECT_NE(run.output.find("ZovCommand\tError:Execute CMD err: onError"), std::string::npos);
-  EXPECT_FALSE(fs::exists(work_ + "/out"));
 }
 
 // Where "-outputDir" sends the product: the first one counts, a last one
