@@ -31,10 +31,12 @@ namespace zov {
 
 struct SVGAAudioItem {
   std::int32_t startFrame = 0;
-  // Absolute path of the extracted audio file; none when the entry has no
-  // playing time.
+  // Absolute path of the extracted audio file; none when the entry's key
+  // has no audio data.
   std::optional<std::string> path;
   std::int32_t totalTime = 0;  // milliseconds
+  std::int32_t startTime = 0;  // milliseconds into the file where the clip starts
+  std::optional<std::int32_t> endFrame;
   bool operator==(const SVGAAudioItem&) const = default;
 };
 
