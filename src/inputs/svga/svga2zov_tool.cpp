@@ -60,6 +60,7 @@ int movieToFrames(SVGAVideoEntity entity, CommonArg& arg, const std::string& cac
   }
   SVGADrawer drawer(entity, cacheDir, imgKeys, txtKeys);
   const int n = drawer.drawAllFrames(arg);
+  if (drawer.failed()) throw ReadFailure{"drawing the frames failed"};
   if (entity.fps >= 1) {
     arg.fps = entity.fps;
   } else if (n >= 1) {
