@@ -122,6 +122,33 @@ TEST(SvgaUtil, UnzipStopsAtDamageAndKeepsWhatCameBefore) {
   EXPECT_LE(fs::file_size(root + "/bomb/zeros"), std::uintmax_t(1 << 20));
 }
 
+// The archive with every stored copy of the name `from` (local header and
+// central directory) replaced by `to`, of the same length.
+std::string renamed(std::string zip, const std::string& from, const std::string& to) {
+  for (auto at = zip.find(from); at != std::string::npos; at = zip.find(from, at)) zip.replace(at, from.size(), to);
+  return zip;
+}
+
+TEST(SvgaUtil, EntryNamesAreTakenAsStored) {
+  const std::string root = test::makeScratchDir("unzip-names");
+  const auto backslash = unzipInto(renamed(zipOf({{"a/b.png", "p"}, {"c.png", "c"}}), "a/b.png", "a\\b.png"),
+                                   root + "/backslash");
+  EXPECT_EQ(backslash.out, std::string(kPrepare) + kComplete);
+  EXPECT_EQ(backslash.files, (std::vector<std::string>{"a\\b.png", "c.png"}));
+  EXPECT_EQ(test::readFile(root + "/backslash/a\\b.png"), "p");
+
+  // A NUL in a name is damage, not the end of the name.
+  const auto nul = unzipInto(renamed(zipOf({{"a.png", "a"}, {"bXc.png", "b"}, {"d.png", "d"}}), "bXc.png",
+                                     std::string("b\0c.png", 7)),
+                             root + "/nul");
+  EXPECT_EQ(nul.out, kPrepare);
+  EXPECT_EQ(nul.files, (std::vector<std::string>{"a.png"}));
+
+  const auto dots = unzipInto(renamed(zipOf({{"a.png", "a"}, {"xy/b", "b"}}), "xy/b", "..\\b"), root + "/dots");
+  EXPECT_EQ(dots.files, (std::vector<std::string>{"..\\b", "a.png"}));  // a plain name inside the folder
+  EXPECT_FALSE(fs::exists(root + "/b"));
+}
+
 std::string deflated(const std::string& data, int windowBits) {
   z_stream z{};
   deflateInit2(&z, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
