@@ -14,37 +14,7 @@ namespace zov {
 namespace {
 namespace fs = std::filesystem;
 
-struct Entry {
-  std::string name;
-  std::string bytes;
-  bool isLink = false;
-};
-
-std::string zipOf(const std::vector<Entry>& entries) {
-  std::vector<char> buffer(8 << 20);
-  size_t used = 0;
-  archive* a = archive_write_new();
-  archive_write_set_format_zip(a);
-  archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
-  for (const auto& e : entries) {
-    archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname(entry, e.name.c_str());
-    if (e.isLink) {
-      archive_entry_set_filetype(entry, AE_IFLNK);
-      archive_entry_set_symlink(entry, e.bytes.c_str());
-    } else {
-      archive_entry_set_filetype(entry, e.name.back() == '/' ? AE_IFDIR : AE_IFREG);
-      archive_entry_set_size(entry, la_int64_t(e.bytes.size()));
-    }
-    archive_entry_set_perm(entry, 0644);
-    archive_write_header(a, entry);
-    if (!e.isLink && !e.bytes.empty()) archive_write_data(a, e.bytes.data(), e.bytes.size());
-    archive_entry_free(entry);
-  }
-  archive_write_close(a);
-  archive_write_free(a);
-  return std::string(buffer.data(), used);
-}
+using test::zipOf;
 
 std::vector<std::string> filesIn(const std::string& dir) {
   std::vector<std::string> names;
