@@ -93,9 +93,11 @@ class ZovtoolSvga : public ZovtoolRun {
     fs::create_directories(unpacked);
     test::unzipTopLevel(test::fixturePath("svga/" + name), unpacked);
     test::makeTone(work_ + "/tone.mp3", 1.0);
-    const std::string sound = bytesField(3, bytesField(1, "sound") + bytesField(2, test::readFile(work_ + "/tone.mp3"))) +
+    const std::string tone = test::readFile(work_ + "/tone.mp3");
+    const std::string sound = bytesField(3, bytesField(1, "sound") + bytesField(2, tone)) +
                               bytesField(5, bytesField(1, "sound") + int32Field(2, 0) + int32Field(5, 1000));
-    test::writeFile(work_ + "/" + name, test::zipOf({{"movie.binary", test::readFile(unpacked + "/movie.binary") + sound}}));
+    const std::string movie = test::readFile(unpacked + "/movie.binary") + sound;
+    test::writeFile(work_ + "/" + name, test::zipOf({{"movie.binary", movie}}));
   }
 };
 
@@ -126,8 +128,8 @@ TEST_F(ZovtoolSvga, OverlappingClipsMixIntoOneSoundtrackAsLongAsTheVideo) {
     return bytesField(3, bytesField(1, key) + bytesField(2, test::readFile(work_ + "/" + key + ".mp3"))) +
            bytesField(5, bytesField(1, key) + int32Field(2, startFrame) + int32Field(5, totalTime));
   };
-  const std::string movie = bytesField(2, floatField(1, 64) + floatField(2, 64) + int32Field(3, 20) + int32Field(4, 160)) +
-                            clip("a", 0, 4000) + clip("b", 60, 6000);
+  const std::string params = floatField(1, 64) + floatField(2, 64) + int32Field(3, 20) + int32Field(4, 160);
+  const std::string movie = bytesField(2, params) + clip("a", 0, 4000) + clip("b", 60, 6000);
   test::writeFile(work_ + "/clips.svga", test::deflateZlib(movie));
   const auto run = convert(R"({"resourceType":"svga","inputPath":"clips.svga"})");
   ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -135,9 +137,9 @@ TEST_F(ZovtoolSvga, OverlappingClipsMixIntoOneSoundtrackAsLongAsTheVideo) {
   EXPECT_EQ(test::probeVideo(product).frames, 160);
   const auto audio = test::probeAudio(product);
   EXPECT_NEAR(audio.durationSeconds, 8.0, 0.1);
-  const double first = test::meanVolume(product, 1.0, 1.5);  // the first clip alone
-  const double both = test::meanVolume(product, 3.2, 0.6);   // the second clip has come in
-  const double second = test::meanVolume(product, 5.0, 2.0); // the second alone
+  const double first = test::meanVolume(product, 1.0, 1.5);   // the first clip alone
+  const double both = test::meanVolume(product, 3.2, 0.6);    // the second clip has come in
+  const double second = test::meanVolume(product, 5.0, 2.0);  // the second alone
   EXPECT_GT(first, -40);
   EXPECT_GT(both, first + 2) << "the clips mix from frame 60";
   EXPECT_NEAR(second, first, 1.5);

@@ -74,8 +74,8 @@ void makeMaskFrames(const std::string& dir, int count, int w, int h, FrameRect r
 }
 
 void makeTone(const std::string& path, double seconds, int frequency) {
-  mustRun(ffmpeg() + "-f lavfi -i sine=frequency=" + std::to_string(frequency) + ":duration=" + std::to_string(seconds) +
-          " '" + path + "'");
+  mustRun(ffmpeg() + "-f lavfi -i sine=frequency=" + std::to_string(frequency) +
+          ":duration=" + std::to_string(seconds) + " '" + path + "'");
 }
 
 double meanVolume(const std::string& file, double from, double seconds) {

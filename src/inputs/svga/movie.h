@@ -2,7 +2,9 @@
 // movie description: the protobuf MovieEntity (2.x) or the JSON "movie.spec"
 // document (1.x). Building it also writes files into the input's cache folder:
 // message images that are not there yet, as key + ".png", and, in prepare(),
-// the message's audio as "audio/" + key + ".mp3".
+// the message's audio as "audio/" + key + ".mp3". A message image value under
+// 4 bytes is a file name, not a picture: it takes the file key + ".png" that
+// the archive brought, and is skipped without one.
 //
 // Keys and file names come from the movie and are untrusted: one that holds
 // "/", "\" or NUL, that is empty, "." or "..", or whose file would resolve
@@ -57,7 +59,8 @@ class SVGAVideoEntity {
   // The message the movie was built from; none for the JSON form.
   std::optional<svga2zov::MovieEntity> movieItem;
   std::vector<SVGAVideoSpriteEntity> spriteList;
-  // Ascending by start frame, filled by prepare() (message form only).
+  // Ascending by start frame, filled by prepare() (message form only). An
+  // entry whose key has audio data gets its file whatever its playing time.
   std::vector<SVGAAudioItem> audioItems;
   // Decoded bitmaps by image key. Message keys are kept whole (".matte"
   // included); JSON keys lose every ".matte".
