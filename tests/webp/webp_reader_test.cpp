@@ -186,10 +186,12 @@ TEST_F(WebpStubTools, FailingToolsEachEndWithTheirErrorLine) {
     EXPECT_NE(out.log.find("WebPConverter\tError:" + input_ + ": "), std::string::npos) << out.log;
     EXPECT_EQ(fs::exists(TempDirUtil::prepareWorkDir(input_, false)), c.workFolderMade);
   }
+  // A missing webpmux is no fault of the input: the error line must not call it "not an animated WebP".
   fs::remove(tools_ + "/webpmux");
   const Outcome missing = read();
   EXPECT_EQ(missing.result, -1);
-  EXPECT_NE(missing.log.find("Cannot run program"), std::string::npos) << missing.log;
+  EXPECT_NE(missing.log.find("WebPConverter\tError:" + input_ + ": Cannot run program"), std::string::npos)
+      << missing.log;
 }
 
 TEST_F(WebpStubTools, RunsTheToolsWithTheirFixedCommandLines) {
