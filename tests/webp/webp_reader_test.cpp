@@ -72,7 +72,8 @@ TEST_P(WebpSample, EveryFrameMatchesTheRealDecoder) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, WebpSample,
                          testing::Values(SampleCase{"rotating-squares", 9, 8}, SampleCase{"t3", 5, 1},
-                                         SampleCase{"iss634", 42, 14}),
+                                         SampleCase{"iss634", 42, 14}, SampleCase{"gif-disposal", 6, 5},
+                                         SampleCase{"mixed-keyframes", 15, 10}),
                          [](const auto& info) {
                            std::string name = info.param.name;
                            std::erase(name, '-');
