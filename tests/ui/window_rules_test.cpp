@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "common/common_arg.h"
@@ -21,6 +22,8 @@ struct ToolCase {
   bool inFolder;  // whether the tool folder holds the program
   const char* expected;
 };
+
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
 
 class WindowToolCommand : public testing::TestWithParam<ToolCase> {};
 
@@ -61,6 +64,8 @@ struct BaseCase {
   const char* location;
   const char* expected;
 };
+
+void PrintTo(const BaseCase& c, std::ostream* os) { *os << c.name; }
 
 class BaseDirFromLocation : public testing::TestWithParam<BaseCase> {};
 
@@ -118,6 +123,8 @@ struct FillCase {
   const char* crf;
   const char* log;  // "" when the record is ready
 };
+
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
 
 class FillNumbers : public testing::TestWithParam<FillCase> {};
 
