@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <filesystem>
@@ -167,6 +168,9 @@ QWidget* ToolUI::buildSettingsRow() {
   c_.hdrTooltip->setObjectName("hdrTooltip");
   c_.hdrTooltip->setFont(pixelFont(15));
   c_.hdrTooltip->setMargin(4);
+  c_.hdrTooltip->setPalette(QToolTip::palette());
+  c_.hdrTooltip->setAutoFillBackground(true);
+  c_.hdrTooltip->setFrameStyle(QFrame::Box | QFrame::Plain);
   return c_.settingsRow;
 }
 
