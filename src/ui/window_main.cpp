@@ -1,12 +1,13 @@
 #include "ui/window_main.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include "common/log_util.h"
 #include "ui/tool_ui.h"
@@ -23,8 +24,8 @@ bool hasEnv(const char* name) {
 // connection; displays on other hosts are left to the toolkit.
 bool localXServerAnswers(const std::string& display) {
   if (display.empty() || display[0] != ':') return true;
-  const std::string number = display.substr(1, display.find('.') == std::string::npos ? std::string::npos
-                                                                                        : display.find('.') - 1);
+  const std::string number =
+      display.substr(1, display.find('.') == std::string::npos ? std::string::npos : display.find('.') - 1);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const std::string path = "/tmp/.X11-unix/X" + number;
@@ -54,9 +55,10 @@ int runWindow(int argc, char** argv) {
   // Qt aborts the process when it finds no display; say so plainly instead.
   if (!displayAvailable()) {
     const char* display = std::getenv("DISPLAY");
-    LogUtil::logError("ToolUI", std::string("no display to open the window on (DISPLAY is ") +
-                                    (display && *display ? std::string("\"") + display + "\", which does not answer" : "not set") +
-                                    "); give arguments for the command line");
+    LogUtil::logError(
+        "ToolUI", std::string("no display to open the window on (DISPLAY is ") +
+                      (display && *display ? std::string("\"") + display + "\", which does not answer" : "not set") +
+                      "); give arguments for the command line");
     return 255;
   }
   QApplication app(argc, argv);
