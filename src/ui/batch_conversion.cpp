@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace zov {
+namespace zov::ui {
 namespace fs = std::filesystem;
 
 bool SuffixFilter::accept(std::string_view, std::string_view name) const { return name.ends_with(suffix_); }
@@ -92,4 +92,4 @@ BatchResult convertFiles(const std::vector<std::string>& files, BatchGate& gate,
   return result;
 }
 
-}  // namespace zov
+}  // namespace zov::ui

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zov {
+namespace zov::ui {
 
 // Accepts a folder entry whose name ends with the suffix, character for
 // character: "clip.SVGA" is not taken by ".svga".
@@ -82,4 +82,4 @@ struct BatchSteps {
 // file after it.
 BatchResult convertFiles(const std::vector<std::string>& files, BatchGate& gate, const BatchSteps& steps);
 
-}  // namespace zov
+}  // namespace zov::ui

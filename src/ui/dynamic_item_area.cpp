@@ -12,7 +12,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace zov {
+namespace zov::ui {
 namespace {
 
 // Per-area texts and sizes; the two areas differ only in these.
@@ -131,8 +131,8 @@ QWidget* SourceRow::buildTextOptions() {
 // A hidden widget takes no room in its layout, so hiding the line also shrinks the row.
 void SourceRow::applyTypeRule() { textOptions_->setVisible(typeCombo_->currentText() == "text"); }
 
-SourceRowValues SourceRow::values() const {
-  SourceRowValues v;
+ItemRowValues SourceRow::values() const {
+  ItemRowValues v;
   v.id = id_;
   v.tagText = tagField_->text().toStdString();
   v.typeIndex = typeCombo_->currentIndex();
@@ -159,8 +159,8 @@ ZuxxSourceRow::ZuxxSourceRow(MaskFolderChooser chooser, int id, DeleteListener d
   connect(chooseButton_, &QPushButton::clicked, this, [this] { chooseMaskFolder(); });
 }
 
-SourceRowValues ZuxxSourceRow::values() const {
-  SourceRowValues v = SourceRow::values();
+ItemRowValues ZuxxSourceRow::values() const {
+  ItemRowValues v = SourceRow::values();
   v.maskFolder = maskFolder_;
   return v;
 }
@@ -221,11 +221,11 @@ void DynamicItemArea::removeRow(SourceRow& row) {
   row.deleteLater();  // the click that asked for this is still being delivered to the row's label
 }
 
-std::vector<SourceRowValues> DynamicItemArea::rowValues() const {
-  std::vector<SourceRowValues> values;
+std::vector<ItemRowValues> DynamicItemArea::rowValues() const {
+  std::vector<ItemRowValues> values;
   values.reserve(rows_.size());
   for (const SourceRow* row : rows_) values.push_back(row->values());
   return values;
 }
 
-}  // namespace zov
+}  // namespace zov::ui

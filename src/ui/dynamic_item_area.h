@@ -21,7 +21,7 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
-namespace zov {
+namespace zov::ui {
 
 // Runs the mask-folder chooser of a PNG row: the start-folder rule on the
 // window's frames path, then a directory chooser. Gives the picked folder in
@@ -47,7 +47,7 @@ class SourceRow : public QWidget {
 
   int id() const { return id_; }
   // A copy of the controls' values, for making the entry off the UI thread.
-  virtual SourceRowValues values() const;
+  virtual ItemRowValues values() const;
 
   QLabel* idLabel() const { return idLabel_; }
   QLineEdit* tagField() const { return tagField_; }
@@ -95,7 +95,7 @@ class SvgaSourceRow final : public SourceRow {
 class ZuxxSourceRow final : public SourceRow {
  public:
   ZuxxSourceRow(MaskFolderChooser chooser, int id, DeleteListener deleteListener);
-  SourceRowValues values() const override;
+  ItemRowValues values() const override;
 
   // The "choose" action: a pick replaces the folder, anything else keeps it.
   void chooseMaskFolder();
@@ -125,7 +125,7 @@ class DynamicItemArea : public QWidget {
 
   ItemAreaKind kind() const { return kind_; }
   const std::vector<SourceRow*>& rows() const { return rows_; }
-  std::vector<SourceRowValues> rowValues() const;
+  std::vector<ItemRowValues> rowValues() const;
   QPushButton* addButton() const { return addButton_; }
 
   QSize sizeHint() const override;
@@ -146,4 +146,4 @@ class ZuxxUI final : public DynamicItemArea {
       : DynamicItemArea(ItemAreaKind::kPng, std::move(chooser), parent) {}
 };
 
-}  // namespace zov
+}  // namespace zov::ui

@@ -8,7 +8,7 @@
 #include "common/number_text.h"
 #include "common/temp_dir_util.h"
 
-namespace zov {
+namespace zov::ui {
 namespace {
 
 // Sign, digits with an optional fraction (or a fraction alone), optional exponent.
@@ -42,7 +42,7 @@ float readFontSize(std::string_view text) {
   return std::signbit(value) ? 0.0f : value;
 }
 
-std::optional<SrcEntry> makeSource(ItemAreaKind kind, const SourceRowValues& row, std::string_view svgaPath,
+std::optional<SrcEntry> makeSource(ItemAreaKind kind, const ItemRowValues& row, std::string_view svgaPath,
                                    const RowFailureReport& report) {
   const std::string tag = trimText(row.tagText);
   const bool isText = row.typeIndex == 1;
@@ -75,7 +75,7 @@ std::optional<SrcEntry> makeSource(ItemAreaKind kind, const SourceRowValues& row
   return entry;
 }
 
-std::optional<std::vector<SrcEntry>> makeSources(ItemAreaKind kind, const std::vector<SourceRowValues>& rows,
+std::optional<std::vector<SrcEntry>> makeSources(ItemAreaKind kind, const std::vector<ItemRowValues>& rows,
                                                  std::string_view svgaPath, const RowFailureReport& report) {
   std::vector<SrcEntry> entries;
   for (const auto& row : rows) {
@@ -86,4 +86,4 @@ std::optional<std::vector<SrcEntry>> makeSources(ItemAreaKind kind, const std::v
   return entries;
 }
 
-}  // namespace zov
+}  // namespace zov::ui

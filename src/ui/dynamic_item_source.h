@@ -1,5 +1,5 @@
 // The values of one dynamic-item row and the source entry they make. The
-// window copies a row's controls into SourceRowValues on the UI thread; the
+// window copies a row's controls into ItemRowValues on the UI thread; the
 // entry is made later, on the conversion thread, from that copy alone.
 #pragma once
 
@@ -11,7 +11,7 @@
 
 #include "common/zux_types.h"
 
-namespace zov {
+namespace zov::ui {
 
 // PNG rows take their masks from a folder the user picks; SVGA rows from the
 // folder the SVGA renderer draws for their key.
@@ -20,17 +20,17 @@ enum class ItemAreaKind { kSvga, kPng };
 // Log tag of an area's messages: "SVGA2ZovUI" or "ZuxxUI".
 std::string_view itemAreaTag(ItemAreaKind kind);
 
-struct SourceRowValues {
+struct ItemRowValues {
   int id = 0;
   std::string tagText;
   int typeIndex = 0;       // 0 "image", 1 "text", -1 nothing selected
   int fitIndex = 0;        // 0 "fitXY", 1 "centerCrop"
-  int alignmentIndex = 0;  // 0 "NONE", 1 "LEFT", 2 "CENTER", 3 "RIGHT"
   std::string colorText = "#000000";
+  int alignmentIndex = 0;  // 0 "NONE", 1 "LEFT", 2 "CENTER", 3 "RIGHT"
   std::string fontSizeText = "0";
   bool bold = false;
   std::optional<std::string> maskFolder;  // PNG rows: the picked folder, absolute
-  bool operator==(const SourceRowValues&) const = default;
+  bool operator==(const ItemRowValues&) const = default;
 };
 
 // Reports a row that makes no entry: an error line under the area's tag and an
@@ -49,11 +49,11 @@ float readFontSize(std::string_view text);
 // since it would make that folder somewhere other than directly in the work
 // folder. The mask-folder service may throw (a file name without "."), which
 // the caller reports as a failed conversion.
-std::optional<SrcEntry> makeSource(ItemAreaKind kind, const SourceRowValues& row, std::string_view svgaPath,
+std::optional<SrcEntry> makeSource(ItemAreaKind kind, const ItemRowValues& row, std::string_view svgaPath,
                                    const RowFailureReport& report);
 
 // The entries of every row, in row order; nothing as soon as one row makes none.
-std::optional<std::vector<SrcEntry>> makeSources(ItemAreaKind kind, const std::vector<SourceRowValues>& rows,
+std::optional<std::vector<SrcEntry>> makeSources(ItemAreaKind kind, const std::vector<ItemRowValues>& rows,
                                                  std::string_view svgaPath, const RowFailureReport& report);
 
-}  // namespace zov
+}  // namespace zov::ui

@@ -13,7 +13,7 @@
 #include "support/test_support.h"
 #include "ui/batch_conversion.h"
 
-namespace zov {
+namespace zov::ui {
 namespace {
 
 namespace fs = std::filesystem;
@@ -170,4 +170,4 @@ TEST(BatchLoop, AnExceptionFromAConversionLeavesTheFlagClear) {
 }
 
 }  // namespace
-}  // namespace zov
+}  // namespace zov::ui

@@ -15,7 +15,7 @@
 #include "ui/dynamic_item_area.h"
 #include "ui/dynamic_item_source.h"
 
-namespace zov {
+namespace zov::ui {
 
 void PrintTo(ItemAreaKind kind, std::ostream* os) { *os << (kind == ItemAreaKind::kSvga ? "svga" : "png"); }
 
@@ -118,7 +118,7 @@ TEST(ItemAreaWidgets, RowValuesReadEveryControl) {
   row->colorField()->setText("#ff0000");
   row->fontSizeField()->setText("20");
   row->boldCheckBox()->setChecked(true);
-  SourceRowValues expected{1, " logo ", 1, 1, 3, "#ff0000", "20", true, std::nullopt};
+  ItemRowValues expected{1, " logo ", 1, 1, "#ff0000", 3, "20", true, std::nullopt};
   EXPECT_EQ(row->values(), expected);
 }
 
@@ -126,7 +126,7 @@ TEST(ItemAreaWidgets, RowValuesReadEveryControl) {
 
 struct MappingCase {
   const char* name;
-  SourceRowValues row;
+  ItemRowValues row;
   SrcEntry expected;  // maskPath left empty: checked apart
 };
 void PrintTo(const MappingCase& c, std::ostream* os) { *os << c.name; }
@@ -147,8 +147,8 @@ SrcEntry entryOf(const char* id, const char* type, const char* tag, const char* 
 }
 
 // A row as added, with its tag and type set.
-SourceRowValues rowOf(int id, std::string tag, int typeIndex = 0, std::optional<std::string> maskFolder = std::nullopt) {
-  SourceRowValues row;
+ItemRowValues rowOf(int id, std::string tag, int typeIndex = 0, std::optional<std::string> maskFolder = std::nullopt) {
+  ItemRowValues row;
   row.id = id;
   row.tagText = std::move(tag);
   row.typeIndex = typeIndex;
@@ -156,8 +156,8 @@ SourceRowValues rowOf(int id, std::string tag, int typeIndex = 0, std::optional<
   return row;
 }
 
-SourceRowValues textRow(const char* fontSize, bool bold = false, const char* color = "#000000", int alignment = 0) {
-  return SourceRowValues{2, "tag2", 1, 0, alignment, color, fontSize, bold, std::string("/masks/t")};
+ItemRowValues textRow(const char* fontSize, bool bold = false, const char* color = "#000000", int alignment = 0) {
+  return ItemRowValues{2, "tag2", 1, 0, color, alignment, fontSize, bold, std::string("/masks/t")};
 }
 
 class RowMapping : public ::testing::TestWithParam<MappingCase> {};
@@ -176,16 +176,16 @@ TEST_P(RowMapping, MakesTheEntryOfTheRow) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RowMapping,
     ::testing::Values(
-        MappingCase{"FreshImageRow", {1, "tag1", 0, 0, 0, "#000000", "0", false, "/m/a"},
+        MappingCase{"FreshImageRow", {1, "tag1", 0, 0, "#000000", 0, "0", false, "/m/a"},
                     entryOf("1", "img", "tag1", "fitXY", "#000000", "", 0.0f, -1)},
-        MappingCase{"CenterCropIsCenterFull", {1, "tag1", 0, 1, 0, "#000000", "0", false, "/m/a"},
+        MappingCase{"CenterCropIsCenterFull", {1, "tag1", 0, 1, "#000000", 0, "0", false, "/m/a"},
                     entryOf("1", "img", "tag1", "centerFull", "#000000", "", 0.0f, -1)},
-        MappingCase{"NothingSelectedIsImageFitXYNone", {1, "tag1", -1, -1, -1, "#000000", "0", false, "/m/a"},
+        MappingCase{"NothingSelectedIsImageFitXYNone", {1, "tag1", -1, -1, "#000000", -1, "0", false, "/m/a"},
                     entryOf("1", "img", "tag1", "fitXY", "#000000", "", 0.0f, -1)},
         // The hidden text options of an image row give their defaults, all but the alignment.
-        MappingCase{"ImageRowKeepsItsAlignmentOnly", {1, "tag1", 0, 0, 2, "red", "30", true, "/m/a"},
+        MappingCase{"ImageRowKeepsItsAlignmentOnly", {1, "tag1", 0, 0, "red", 2, "30", true, "/m/a"},
                     entryOf("1", "img", "tag1", "fitXY", "#000000", "", 0.0f, 1)},
-        MappingCase{"TagTrimmedInnerBlanksKept", {1, " \t my tag \n", 0, 0, 0, "#000000", "0", false, "/m/a"},
+        MappingCase{"TagTrimmedInnerBlanksKept", {1, " \t my tag \n", 0, 0, "#000000", 0, "0", false, "/m/a"},
                     entryOf("1", "img", "my tag", "fitXY", "#000000", "", 0.0f, -1)},
         MappingCase{"TextFontSizeTrimmed", textRow(" 12.5 "), entryOf("2", "txt", "tag2", "fitXY", "#000000", "", 12.5f, -1)},
         MappingCase{"TextNegativeFontSizeIsZero", textRow("-3"), entryOf("2", "txt", "tag2", "fitXY", "#000000", "", 0.0f, -1)},
@@ -259,16 +259,16 @@ TEST(RowMapping, SvgaTagWithAPathSeparatorIsRefusedAndMakesNoFolder) {
 
 TEST(RowMapping, SourcesKeepRowOrderAndStopAtTheFirstFailure) {
   Reports reports;
-  const std::vector<SourceRowValues> rows{rowOf(1, "a", 1, "/m/1"), rowOf(2, "b", 0, "/m/2")};
+  const std::vector<ItemRowValues> rows{rowOf(1, "a", 1, "/m/1"), rowOf(2, "b", 0, "/m/2")};
   const auto entries = makeSources(ItemAreaKind::kPng, rows, "", reports.fn());
   ASSERT_TRUE(entries.has_value());
   ASSERT_EQ(entries->size(), 2u);
   EXPECT_EQ((*entries)[0].srcTag, "a");
   EXPECT_EQ((*entries)[1].srcTag, "b");
-  const std::vector<SourceRowValues> broken{rowOf(1, ""), rowOf(2, "b")};
+  const std::vector<ItemRowValues> broken{rowOf(1, ""), rowOf(2, "b")};
   EXPECT_FALSE(makeSources(ItemAreaKind::kPng, broken, "", reports.fn()).has_value());
   EXPECT_EQ(reports.seen.size(), 1u);  // the second row was not asked
 }
 
 }  // namespace
-}  // namespace zov
+}  // namespace zov::ui
