@@ -6,7 +6,7 @@
 #include <regex>
 
 #include "common/number_text.h"
-#include "common/temp_dir_util.h"
+#include "common/record_fill.h"
 
 namespace zov::ui {
 namespace {
@@ -46,14 +46,17 @@ std::optional<SrcEntry> makeSource(ItemAreaKind kind, const ItemRowValues& row, 
                                    const RowFailureReport& report) {
   const std::string tag = trimText(row.tagText);
   const bool isText = row.typeIndex == 1;
-  const std::string srcType = isText ? "txt" : "img";
+  SrcEntry entry;
+  entry.srcId = std::to_string(row.id);
+  entry.srcType = isText ? "txt" : "img";
+  entry.srcTag = tag;
   std::string maskPath;
   if (kind == ItemAreaKind::kSvga) {
     if (tag.find('/') != std::string::npos) {
       report(itemAreaTag(kind), rowMessage(row.id, " source tag must not hold \"/\""));
       return std::nullopt;
     }
-    maskPath = TempDirUtil::maskDir(svgaPath, tag, isText ? "txtMask_" : "imgMask_");
+    maskPath = RecordFill::svgaMaskDir(svgaPath, entry).value_or("");
   } else {
     maskPath = row.maskFolder.value_or("");
   }
@@ -61,10 +64,6 @@ std::optional<SrcEntry> makeSource(ItemAreaKind kind, const ItemRowValues& row, 
     report(itemAreaTag(kind), rowMessage(row.id, tag.empty() ? " source tag is empty" : " mask path is empty"));
     return std::nullopt;
   }
-  SrcEntry entry;
-  entry.srcId = std::to_string(row.id);
-  entry.srcType = srcType;
-  entry.srcTag = tag;
   entry.loadType = "net";
   entry.fitType = row.fitIndex == 1 ? "centerFull" : "fitXY";
   entry.color = isText ? trimText(row.colorText) : std::string("#000000");
@@ -73,17 +72,6 @@ std::optional<SrcEntry> makeSource(ItemAreaKind kind, const ItemRowValues& row, 
   entry.textAlignment = textAlignment(row.alignmentIndex);
   entry.maskPath = maskPath;
   return entry;
-}
-
-std::optional<std::vector<SrcEntry>> makeSources(ItemAreaKind kind, const std::vector<ItemRowValues>& rows,
-                                                 std::string_view svgaPath, const RowFailureReport& report) {
-  std::vector<SrcEntry> entries;
-  for (const auto& row : rows) {
-    auto entry = makeSource(kind, row, svgaPath, report);
-    if (!entry) return std::nullopt;
-    entries.push_back(std::move(*entry));
-  }
-  return entries;
 }
 
 }  // namespace zov::ui

@@ -1,15 +1,15 @@
-// The values of one dynamic-item row and the source entry they make. The
-// window copies a row's controls into ItemRowValues on the UI thread; the
-// entry is made later, on the conversion thread, from that copy alone.
+// The source entry a dynamic-item row makes. The window copies a row's
+// controls into ItemRowValues on the UI thread; the entry is made later, on
+// the conversion thread, from that copy alone.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/zux_types.h"
+#include "ui/window_snapshot.h"
 
 namespace zov::ui {
 
@@ -20,18 +20,6 @@ enum class ItemAreaKind { kSvga, kPng };
 // Log tag of an area's messages: "SVGA2ZovUI" or "ZuxxUI".
 std::string_view itemAreaTag(ItemAreaKind kind);
 
-struct ItemRowValues {
-  int id = 0;
-  std::string tagText;
-  int typeIndex = 0;       // 0 "image", 1 "text", -1 nothing selected
-  int fitIndex = 0;        // 0 "fitXY", 1 "centerCrop"
-  std::string colorText = "#000000";
-  int alignmentIndex = 0;  // 0 "NONE", 1 "LEFT", 2 "CENTER", 3 "RIGHT"
-  std::string fontSizeText = "0";
-  bool bold = false;
-  std::optional<std::string> maskFolder;  // PNG rows: the picked folder, absolute
-  bool operator==(const ItemRowValues&) const = default;
-};
 
 // Reports a row that makes no entry: an error line under the area's tag and an
 // alert titled "Error", both with the message. Must not wait for the alert.
@@ -51,9 +39,5 @@ float readFontSize(std::string_view text);
 // the caller reports as a failed conversion.
 std::optional<SrcEntry> makeSource(ItemAreaKind kind, const ItemRowValues& row, std::string_view svgaPath,
                                    const RowFailureReport& report);
-
-// The entries of every row, in row order; nothing as soon as one row makes none.
-std::optional<std::vector<SrcEntry>> makeSources(ItemAreaKind kind, const std::vector<ItemRowValues>& rows,
-                                                 std::string_view svgaPath, const RowFailureReport& report);
 
 }  // namespace zov::ui

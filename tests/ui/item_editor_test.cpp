@@ -257,18 +257,5 @@ TEST(RowMapping, SvgaTagWithAPathSeparatorIsRefusedAndMakesNoFolder) {
   EXPECT_TRUE(fs::is_empty(dir));
 }
 
-TEST(RowMapping, SourcesKeepRowOrderAndStopAtTheFirstFailure) {
-  Reports reports;
-  const std::vector<ItemRowValues> rows{rowOf(1, "a", 1, "/m/1"), rowOf(2, "b", 0, "/m/2")};
-  const auto entries = makeSources(ItemAreaKind::kPng, rows, "", reports.fn());
-  ASSERT_TRUE(entries.has_value());
-  ASSERT_EQ(entries->size(), 2u);
-  EXPECT_EQ((*entries)[0].srcTag, "a");
-  EXPECT_EQ((*entries)[1].srcTag, "b");
-  const std::vector<ItemRowValues> broken{rowOf(1, ""), rowOf(2, "b")};
-  EXPECT_FALSE(makeSources(ItemAreaKind::kPng, broken, "", reports.fn()).has_value());
-  EXPECT_EQ(reports.seen.size(), 1u);  // the second row was not asked
-}
-
 }  // namespace
 }  // namespace zov::ui
