@@ -1,7 +1,9 @@
 #include "ui/editors_and_batch.h"
 
 #include <QLayout>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QRadioButton>
 
 #include "common/common_arg.h"
 #include "common/log_util.h"
@@ -89,6 +91,12 @@ DynamicItemArea* placeArea(DynamicItemArea* area, QWidget* container, const char
 }  // namespace
 
 void installEditorsAndBatch(ToolUI& ui) {
+  // Names by type ("svgaPathField", "svgaBatchCheckBox", ...), by which tests and the smoke run find them.
+  for (std::int32_t type = kResSvga; type <= kResLottie; ++type) {
+    const QString name = ui.controls().radios[static_cast<std::size_t>(type - 1)]->text();
+    ui.panelOf(type).pathField()->setObjectName(name + "PathField");
+    ui.panelOf(type).batchCheckBox()->setObjectName(name + "BatchCheckBox");
+  }
   DynamicItemArea* png =
       placeArea(new ZuxxUI([&ui] { return chooseMaskFolder(ui); }), ui.controls().pngItemArea, kAreaNames[0]);
   DynamicItemArea* svga =
