@@ -99,6 +99,30 @@ TEST_F(WindowItems, ARowWithoutAnEntryAlertsAndStartsNothing) {
   EXPECT_EQ(engine_->startCount(), 0u);
 }
 
+TEST_F(WindowItems, TheMaskChooserStartsAtTheFramesPathAndStopsWhenItNamesNothing) {
+  openWindow();
+  ui_->controls().framesPathField->setText(QString::fromStdString(dir_ + "/none"));
+  auto& row = static_cast<ZuxxSourceRow&>(addRow(kResPng));
+  desktop_->nextPick = dir_;
+  click(row.chooseButton());
+  ASSERT_TRUE(waitFor([&] { return !desktop_->alerts.empty(); }));
+  EXPECT_EQ(desktop_->alerts[0], std::make_pair(std::string("File path does not exist."), std::string("Error")));
+  EXPECT_TRUE(desktop_->choosers.empty());
+  EXPECT_EQ(row.maskPathLabel()->text(), "empty");
+}
+
+TEST_F(WindowItems, AnSvgaFileWithoutADotEndsTheRunInCreateError) {
+  openWindow();
+  const std::string svga = dir_ + "/clip";  // its work folder has no name: the mask folder cannot be made
+  zov::test::writeFile(svga, "x");
+  selectType(kResSvga);
+  ui_->svgaPanel().setPathText(svga);
+  addRow(kResSvga);
+  create();
+  ASSERT_TRUE(waitFor([&] { return buttonEnabled() && status() == "create error!"; }));
+  EXPECT_EQ(engine_->startCount(), 0u);
+}
+
 TEST_F(WindowItems, ThePathCheckAlertsForTheWrongKindOfPath) {
   openWindow();
   const std::string file = dir_ + "/clip.svga";
