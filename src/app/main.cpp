@@ -5,13 +5,10 @@
 #include <vector>
 
 #include "cli/zov_command.h"
-#include "common/log_util.h"
+#include "ui/window_main.h"
 
 int main(int argc, char** argv) {
-  if (argc <= 1) {
-    zov::LogUtil::logError("ToolUI", "the desktop window is not available in this build");
-    return 255;
-  }
+  if (argc <= 1) return zov::ui::runWindow(argc, argv);
   const std::vector<std::string> args(argv + 1, argv + argc);
   const int code = zov::ZovCommand::execute(args);
   std::fflush(nullptr);

@@ -1,6 +1,5 @@
 #include "cli/zov_command.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -12,9 +11,9 @@
 #include "common/common_arg.h"
 #include "common/file_util.h"
 #include "common/number_text.h"
+#include "common/record_fill.h"
 #include "common/json_util.h"
 #include "common/log_util.h"
-#include "common/temp_dir_util.h"
 #include "engine/anim_tool.h"
 #include "engine/frame_packer.h"
 #include "engine/get_mask_frame.h"
@@ -51,15 +50,8 @@ std::string readCommandFile(const std::string& path) {
   return repairUtf8(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
-int rank(const SrcEntry& e) { return e.srcType == "img" ? 0 : e.srcType == "txt" ? 2 : 1; }
-
 void fillRecord(CommonArg& arg, const CommandArg& cmd) {
-  const std::string base = appBaseDir();
-  arg.ffmpegCmd = base + "/mac/ffmpeg";
-  arg.mp4editCmd = base + "/mac/mp4edit";
-  arg.converterCmd = base + "/mac/ZADORedurivod";
-  arg.dwebpCmd = base + "/mac/dwebp";
-  arg.webpmuxCmd = base + "/mac/webpmux";
+  RecordFill::useToolFolder(arg, appBaseDir());
 
   auto addSources = [&] {
     if (auto sources = buildSourceList(cmd.dynamicItems)) {
@@ -89,10 +81,8 @@ void fillRecord(CommonArg& arg, const CommandArg& cmd) {
       addSources();
       // The renderer draws the masks of image and text items itself, into the
       // input's work folder; the sources read them from there, as the window's do.
-      for (auto& src : arg.srcList.items) {
-        if (src.srcType == "img") src.maskPath = TempDirUtil::maskDir(cmd.inputPath, src.srcTag, TempDirUtil::kImageMaskPrefix);
-        else if (src.srcType == "txt") src.maskPath = TempDirUtil::maskDir(cmd.inputPath, src.srcTag, TempDirUtil::kTextMaskPrefix);
-      }
+      for (auto& src : arg.srcList.items)
+        if (auto folder = RecordFill::svgaMaskDir(cmd.inputPath, src)) src.maskPath = std::move(*folder);
       break;
     case CommandKind::kWebp:
       arg.resMediaType = kResWebp;
@@ -152,9 +142,7 @@ std::optional<std::vector<SrcEntry>> buildSourceList(const std::optional<std::ve
   for (const auto& item : *items)
     if (auto entry = item.toSource()) entries.push_back(std::move(*entry));
   if (entries.empty()) return std::nullopt;
-  // Images first and texts last; the sort is stable, so each group keeps the
-  // command's order.
-  std::stable_sort(entries.begin(), entries.end(), [](const SrcEntry& a, const SrcEntry& b) { return rank(a) < rank(b); });
+  RecordFill::sortSourcesByType(entries);
   return entries;
 }
 

@@ -1,0 +1,87 @@
+#include "ui/convert_callback.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+
+#include "common/log_util.h"
+#include "common/temp_dir_util.h"
+#include "ui/tool_ui.h"
+
+namespace zov::ui {
+namespace {
+
+constexpr std::string_view kTag = "ToolUI";
+
+// Runs one step of the listener; a failure is logged and reported as false.
+template <typename Step>
+bool guarded(const char* what, Step&& step) {
+  try {
+    return step();
+  } catch (const std::exception& e) {
+    LogUtil::logError(kTag, std::string(what) + e.what());
+  } catch (...) {
+    LogUtil::logError(kTag, std::string(what) + "unknown error");
+  }
+  return false;
+}
+
+// Releases a waiting batch however the steps before it end.
+struct BusyRelease {
+  ToolUI& ui;
+  ~BusyRelease() { ui.releaseBusy(); }
+};
+
+}  // namespace
+
+ConvertCallback::ConvertCallback(ToolUI& ui, std::shared_ptr<CommonArg> arg, bool openWhenDone)
+    : ui_(ui), arg_(std::move(arg)), openWhenDone_(openWhenDone) {}
+
+void ConvertCallback::onError() {
+  BusyRelease release{ui_};
+  if (openWhenDone_) ui_.finishConvert(false, "");
+  guarded("clean work files failed: ", [&] {
+    arg_->cleanWorkFiles();
+    return true;
+  });
+}
+
+void ConvertCallback::onProgress(float fraction) { ui_.showProgress(fraction); }
+
+void ConvertCallback::onComplete() {
+  BusyRelease release{ui_};
+  // A settings file that cannot be written must not cost the product: the
+  // failure is logged and the delivery goes on.
+  guarded("save settings failed: ", [&] {
+    ui_.saveSettings(*arg_);
+    return true;
+  });
+  const bool delivered = guarded("deliver output failed: ", [&] { return deliverOutput(*arg_); });
+  if (!openWhenDone_) return;
+  std::string folder;
+  const bool known = guarded("output folder unknown: ", [&] {
+    folder = arg_->getOutputDir();
+    return true;
+  });
+  ui_.finishConvert(delivered && known, folder);
+  if (delivered && known) ui_.openOutputDir(folder);
+}
+
+bool deliverOutput(const CommonArg& arg) {
+  if (arg.getWorkOutputDir() == arg.getOutputDir() && !arg.qazOutput) return true;
+  const std::string product = arg.getFinalFilePath();
+  try {
+    TempDirUtil::ensureDirs(arg.getOutputDir());
+    std::filesystem::copy_file(product, arg.getOutputFilePath(std::nullopt),
+                               std::filesystem::copy_options::overwrite_existing);
+  } catch (const std::exception& e) {
+    // The work folder holds the product's only copy: keep it.
+    std::fprintf(stderr, "ToolUI: %s\n", e.what());
+    LogUtil::logError(kTag, "copy output failed: " + product);
+    return false;
+  }
+  arg.cleanWorkFiles();
+  return true;
+}
+
+}  // namespace zov::ui

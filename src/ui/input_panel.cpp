@@ -1,0 +1,75 @@
+#include "ui/input_panel.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zov::ui {
+
+QGridLayout* makeGrid(QWidget* owner, int horizontalGap, int verticalGap) {
+  auto* grid = new QGridLayout(owner);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setHorizontalSpacing(horizontalGap);
+  grid->setVerticalSpacing(verticalGap);
+  grid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return grid;
+}
+
+QWidget* makeRowLabel(const std::string& text) {
+  auto* label = new QLabel(QString::fromStdString(text));
+  label->setFixedSize(100, 20);
+  return label;
+}
+
+InputPanel::InputPanel(std::string labelText) : labelText_(std::move(labelText)) {
+  pathField_ = new QLineEdit;
+  batchCheckBox_ = new QCheckBox(QStringLiteral("batch convert："));
+}
+
+QWidget* InputPanel::buildFileRow(const ChooseAction& choose) {
+  auto* row = new QWidget;
+  QGridLayout* grid = makeGrid(row);
+  grid->addWidget(makeRowLabel(labelText_), 0, 0);
+  grid->addWidget(batchCheckBox_, 0, 1);
+  auto* pathBox = new QWidget;
+  QGridLayout* pathGrid = makeGrid(pathBox);
+  pathField_->setFixedSize(400, 20);
+  pathGrid->addWidget(pathField_, 0, 0);
+  auto* chooseButton = new QPushButton(QStringLiteral("choose"));
+  pathGrid->addWidget(chooseButton, 0, 1);
+  grid->addWidget(pathBox, 0, 2);
+  // Ticking the box only sets the flag: the field keeps its text.
+  QObject::connect(batchCheckBox_, &QCheckBox::toggled, row, [this](bool on) { batch_ = on; });
+  QObject::connect(chooseButton, &QPushButton::clicked, row, [this, choose] { choose(*this); });
+  return row;
+}
+
+QWidget* InputPanel::buildPanel(const ChooseAction& choose) {
+  auto* panel = new PreferredSizeBox(900, 250);
+  panel->setMinimumHeight(250);
+  QGridLayout* grid = makeGrid(panel, 0, 10);
+  grid->addWidget(buildFileRow(choose), 0, 0);
+  return panel;
+}
+
+std::string InputPanel::pathText() const { return pathField_->text().toStdString(); }
+
+void InputPanel::setPathText(const std::string& text) { pathField_->setText(QString::fromStdString(text)); }
+
+void InputPanel::setBatch(bool batch) {
+  batch_ = batch;
+  batchCheckBox_->setChecked(batch);
+}
+
+QWidget* SVGA2ZovUI::itemArea() {
+  if (!itemArea_) {
+    itemArea_ = new QWidget;
+    auto* box = new QVBoxLayout(itemArea_);
+    box->setContentsMargins(0, 0, 0, 0);
+  }
+  return itemArea_;
+}
+
+}  // namespace zov::ui

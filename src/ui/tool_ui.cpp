@@ -1,0 +1,585 @@
+#include "ui/tool_ui.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <filesystem>
+
+#include "common/app_info.h"
+#include "common/log_util.h"
+#include "common/number_text.h"
+#include "ui/base_dir_rule.h"
+#include "ui/convert_callback.h"
+#include "ui/ui_log_sink.h"
+
+namespace zov::ui {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kTag = "ToolUI";
+constexpr const char* kRadioNames[] = {"png", "svga", "webp", "qaz", "lottie"};
+
+const char* const kHdrHelpText =
+    "HDR ensures the output of WYMP4 animations is more clearer,\n"
+    "but it may slightly increase CPU usage and file size. \n"
+    "The larger the factor, the more noticeable the increase. \n"
+    "The default value of 1.0 represents the original output.\n"
+    "\n"
+    "高清模式可以保证输出的wymp4动画清晰，\n"
+    "但是CPU以及文件大小上会有小幅增大。\n"
+    "对应关系为：系数越大，增大越明显，\n"
+    "默认1.0为原始输出";
+
+QLabel* makeLabel(const std::string& text) { return new QLabel(QString::fromStdString(text)); }
+
+QFont pixelFont(int pixels) {
+  QFont font;
+  font.setPixelSize(pixels);
+  return font;
+}
+
+QComboBox* makeFloatCombo(std::initializer_list<float> items) {
+  auto* combo = new QComboBox;
+  for (float item : items) combo->addItem(QString::fromStdString(floatText(item)));
+  return combo;
+}
+
+}  // namespace
+
+ToolUI::ToolUI(WindowSeams seams)
+    : engine_(seams.engine ? seams.engine : makeAnimToolStarter()),
+      desktop_(seams.desktop ? seams.desktop : makeQtDesktop()) {
+  makeFields();
+  applyOsFlag(desktop_->osName());
+  UiLogSink::install().attach(this);
+  buildLayout();
+  installExtensions();
+  loadSettings();
+}
+
+ToolUI::~ToolUI() {
+  UiLogSink::install().attach(nullptr);
+  waitForRuns();
+}
+
+void ToolUI::start() {
+  setWindowTitle(QString::fromUtf8(kVersionLine.data(), static_cast<int>(kVersionLine.size())));
+  resize(kWidth, kHeight);
+  show();
+}
+
+void ToolUI::makeFields() {
+  setObjectName("ToolUI");
+  c_.fpsSpinner = new QSpinBox;
+  c_.fpsSpinner->setRange(1, 60);
+  c_.fpsSpinner->setValue(24);
+  c_.fpsSpinner->setWrapping(false);
+  // Only the arrows change the frame rate.
+  if (auto* edit = c_.fpsSpinner->findChild<QLineEdit*>()) edit->setReadOnly(true);
+  c_.alphaScaleCombo = new QComboBox;
+  c_.framesPathField = new QLineEdit;
+  c_.createButton = new QPushButton(QStringLiteral("create ZOV"));
+  c_.logArea = new QPlainTextEdit;
+  c_.audioPathField = new QLineEdit;
+  c_.audioGroup = new QWidget;
+  c_.settingsRow = new QWidget;
+  c_.compatibilityCheckBox = new QCheckBox(QStringLiteral("Compatibility mode"));
+  c_.hdrLabel = makeLabel("        HDR Factor: ");
+  c_.hdrCombo = makeFloatCombo({1.0f, 1.2f, 1.5f, 1.8f, 2.0f});
+  c_.hdrHelpLabel = new QLabel(QStringLiteral("？"));
+  c_.fpsRow = new QWidget;
+  c_.alphaScaleRow = new QWidget;
+  c_.bitrateRow = new QWidget;
+  c_.bitrateField = new QLineEdit;
+  c_.crfField = new QLineEdit(this);
+  c_.crfField->hide();
+  c_.statusLabel = new QLabel;
+  c_.pngItemArea = new QWidget;
+  new QVBoxLayout(c_.pngItemArea);
+  c_.pngItemArea->layout()->setContentsMargins(0, 0, 0, 0);
+  c_.resourceGroup = new QButtonGroup(this);
+  for (std::size_t i = 0; i < c_.radios.size(); ++i) {
+    c_.radios[i] = new QRadioButton(kRadioNames[i]);
+    c_.sections[i] = new QWidget;
+  }
+  const std::pair<QWidget*, const char*> names[] = {
+      {c_.fpsSpinner, "fpsSpinner"}, {c_.alphaScaleCombo, "alphaScaleCombo"}, {c_.framesPathField, "framesPathField"},
+      {c_.createButton, "createButton"}, {c_.logArea, "logArea"}, {c_.audioPathField, "audioPathField"},
+      {c_.audioGroup, "audioGroup"}, {c_.settingsRow, "settingsRow"}, {c_.compatibilityCheckBox, "compatibilityCheckBox"},
+      {c_.hdrLabel, "hdrLabel"}, {c_.hdrCombo, "hdrCombo"}, {c_.hdrHelpLabel, "hdrHelpLabel"}, {c_.fpsRow, "fpsRow"},
+      {c_.alphaScaleRow, "alphaScaleRow"}, {c_.bitrateRow, "bitrateRow"}, {c_.bitrateField, "bitrateField"},
+      {c_.crfField, "crfField"}, {c_.statusLabel, "statusLabel"}, {c_.pngItemArea, "pngItemArea"}};
+  for (auto [widget, name] : names) widget->setObjectName(name);
+  for (std::size_t i = 0; i < c_.radios.size(); ++i) {
+    c_.radios[i]->setObjectName(QString(kRadioNames[i]) + "Radio");
+    c_.sections[i]->setObjectName(QString(kRadioNames[i]) + "Section");
+  }
+}
+
+// The dynamic-item editors and the batch run install their hooks and fill
+// their item areas here.
+void ToolUI::installExtensions() {}
+
+void ToolUI::buildLayout() {
+  auto* box = new QVBoxLayout(this);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->setSpacing(10);
+  QWidget* rows[] = {buildSettingsRow(), buildFpsRow(), buildBitrateRow(), buildAlphaScaleRow(),
+                     buildResourceRow(), buildPngSection(), buildSvgaSection(), buildPanelSection(webpPanel_),
+                     buildPanelSection(qazPanel_), buildPanelSection(lottiePanel_), buildCreateRow()};
+  for (QWidget* row : rows) {
+    // A hidden row takes its margin with it.
+    row->layout()->setContentsMargins(10, 5, 0, 0);
+    box->addWidget(row);
+  }
+  QWidget* log = buildLogArea();
+  log->layout()->setContentsMargins(10, 5, 0, 0);
+  box->addWidget(log, 1);
+  for (int type : {kResWebp, kResQaz, kResLottie}) setShown(c_.sections[type - 1], false);
+}
+
+QWidget* ToolUI::buildSettingsRow() {
+  QGridLayout* grid = makeGrid(c_.settingsRow);
+  grid->addWidget(makeLabel("         "), 0, 0);
+  c_.compatibilityCheckBox->setChecked(true);
+  grid->addWidget(c_.compatibilityCheckBox, 0, 1);
+  grid->addWidget(c_.hdrLabel, 0, 2);
+  c_.hdrCombo->setCurrentIndex(0);
+  grid->addWidget(c_.hdrCombo, 0, 3);
+  grid->addWidget(makeLabel("   "), 0, 4);
+  c_.hdrHelpLabel->setFont(pixelFont(15));
+  c_.hdrHelpLabel->installEventFilter(this);
+  grid->addWidget(c_.hdrHelpLabel, 0, 5);
+  // Shown and hidden at once by the pointer, not after the hover delay of an ordinary tooltip.
+  c_.hdrTooltip = new QLabel(QString::fromUtf8(kHdrHelpText), c_.hdrHelpLabel, Qt::ToolTip);
+  c_.hdrTooltip->setObjectName("hdrTooltip");
+  c_.hdrTooltip->setFont(pixelFont(15));
+  c_.hdrTooltip->setMargin(4);
+  return c_.settingsRow;
+}
+
+// A row label, one control and a note after it.
+QWidget* ToolUI::buildValueRow(QWidget* row, int gap, const std::string& label, QWidget* control,
+                               const std::string& note) {
+  QGridLayout* grid = makeGrid(row, gap);
+  grid->addWidget(makeRowLabel(label), 0, 0);
+  grid->addWidget(control, 0, 1);
+  grid->addWidget(makeLabel(note), 0, 2);
+  return row;
+}
+
+QWidget* ToolUI::buildFpsRow() {
+  c_.fpsSpinner->setFixedSize(60, 20);
+  return buildValueRow(c_.fpsRow, 0, "fps", c_.fpsSpinner, " (Only available for png)");
+}
+
+QWidget* ToolUI::buildBitrateRow() {
+  c_.bitrateField->setFixedSize(60, 20);
+  return buildValueRow(c_.bitrateRow, 5, "bitrate", c_.bitrateField, "k (default 1000k)");
+}
+
+QWidget* ToolUI::buildAlphaScaleRow() {
+  for (float item : kAlphaScaleItems) c_.alphaScaleCombo->addItem(QString::fromStdString(floatText(item)));
+  c_.alphaScaleCombo->setCurrentIndex(0);
+  return buildValueRow(c_.alphaScaleRow, 5, "alpha scale", c_.alphaScaleCombo, "(default 0.5, only available for png)");
+}
+
+QWidget* ToolUI::buildResourceRow() {
+  auto* row = new QWidget;
+  QGridLayout* grid = makeGrid(row);
+  grid->addWidget(makeRowLabel("resource"), 0, 0);
+  auto* radios = new QWidget;
+  QGridLayout* radioGrid = makeGrid(radios, 5);
+  for (std::size_t i = 0; i < c_.radios.size(); ++i) {
+    c_.resourceGroup->addButton(c_.radios[i], static_cast<int>(i) + 1);
+    radioGrid->addWidget(c_.radios[i], 0, static_cast<int>(i));
+  }
+  grid->addWidget(radios, 0, 1);
+  c_.radios[0]->setChecked(true);
+  // Attached after the first selection, which therefore updates nothing.
+  for (QRadioButton* radio : c_.radios)
+    connect(radio, &QRadioButton::toggled, this, [this](bool selected) {
+      if (selected) updateSections();
+    });
+  return row;
+}
+
+QWidget* ToolUI::buildPngSection() {
+  QWidget* section = c_.sections[0];
+  QGridLayout* grid = makeGrid(section, 0, 10);
+  grid->addWidget(buildFramesPathRow(), 0, 0);
+  grid->addWidget(buildAudioRow(), 1, 0);
+  grid->addWidget(c_.pngItemArea, 2, 0);
+  return section;
+}
+
+QWidget* ToolUI::buildFramesPathRow() {
+  auto* row = new QWidget;
+  QGridLayout* grid = makeGrid(row);
+  grid->addWidget(makeRowLabel("frames path"), 0, 0);
+  auto* pathBox = new QWidget;
+  QGridLayout* pathGrid = makeGrid(pathBox);
+  c_.framesPathField->setFixedSize(400, 20);
+  pathGrid->addWidget(c_.framesPathField, 0, 0);
+  auto* choose = new QPushButton(QStringLiteral("choose"));
+  choose->setObjectName("framesChooseButton");
+  connect(choose, &QPushButton::clicked, this, [this] { chooseFramesFolder(); });
+  pathGrid->addWidget(choose, 0, 1);
+  grid->addWidget(pathBox, 0, 1);
+  return row;
+}
+
+QWidget* ToolUI::buildAudioRow() {
+  auto* row = new QWidget;
+  QGridLayout* grid = makeGrid(row);
+  grid->addWidget(makeRowLabel("audio(mp3)"), 0, 0);
+  QGridLayout* groupGrid = makeGrid(c_.audioGroup);
+  c_.audioPathField->setFixedSize(400, 20);
+  groupGrid->addWidget(c_.audioPathField, 0, 0);
+  auto* choose = new QPushButton(QStringLiteral("choose"));
+  choose->setObjectName("audioChooseButton");
+  connect(choose, &QPushButton::clicked, this, [this] { chooseAudioFile(); });
+  groupGrid->addWidget(choose, 0, 1);
+  grid->addWidget(c_.audioGroup, 0, 1);
+  c_.audioToggle = makeLabel("+");
+  c_.audioToggle->setObjectName("audioToggle");
+  c_.audioToggle->installEventFilter(this);
+  grid->addWidget(c_.audioToggle, 0, 2);
+  setShown(c_.audioGroup, audioOpen_);
+  return row;
+}
+
+QWidget* ToolUI::buildSvgaSection() {
+  QWidget* section = c_.sections[1];
+  QGridLayout* grid = makeGrid(section, 0, 10);
+  grid->addWidget(svgaPanel_.buildFileRow([this](InputPanel& panel) { choosePath(panel); }), 0, 0);
+  QWidget* area = svgaPanel_.itemArea();
+  area->setObjectName("svgaItemArea");
+  grid->addWidget(area, 1, 0);
+  return section;
+}
+
+QWidget* ToolUI::buildPanelSection(InputPanel& panel) {
+  QWidget* section = c_.sections[&panel == &webpPanel_ ? 2 : &panel == &qazPanel_ ? 3 : 4];
+  QGridLayout* grid = makeGrid(section);
+  grid->addWidget(panel.buildPanel([this](InputPanel& chosen) { choosePath(chosen); }), 0, 0);
+  return section;
+}
+
+QWidget* ToolUI::buildCreateRow() {
+  auto* row = new QWidget;
+  QGridLayout* grid = makeGrid(row);
+  connect(c_.createButton, &QPushButton::clicked, this, [this] { onCreateClicked(); });
+  grid->addWidget(c_.createButton, 0, 0);
+  c_.statusLabel->installEventFilter(this);
+  grid->addWidget(c_.statusLabel, 0, 1);
+  return row;
+}
+
+QWidget* ToolUI::buildLogArea() {
+  auto* pane = new QWidget;
+  auto* box = new QVBoxLayout(pane);
+  box->setSpacing(0);
+  c_.logArea->setReadOnly(true);
+  c_.logArea->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  c_.logArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  box->addWidget(c_.logArea, 1);
+  box->addSpacing(10);
+  return pane;
+}
+
+InputPanel& ToolUI::panelOf(std::int32_t type) {
+  switch (type) {
+    case kResSvga: return svgaPanel_;
+    case kResWebp: return webpPanel_;
+    case kResQaz: return qazPanel_;
+    default: return lottiePanel_;
+  }
+}
+
+std::int32_t ToolUI::selectedType() const {
+  for (std::size_t i = 0; i < c_.radios.size(); ++i)
+    if (c_.radios[i]->isChecked()) return static_cast<std::int32_t>(i) + 1;
+  return 0;
+}
+
+void ToolUI::selectType(std::int32_t type) {
+  c_.radios[type >= kResSvga && type <= kResLottie ? static_cast<std::size_t>(type - 1) : 0]->setChecked(true);
+}
+
+void ToolUI::setShown(QWidget* node, bool shown) { node->setVisible(shown); }
+
+void ToolUI::updateSections() {
+  const std::int32_t type = selectedType();
+  if (type != 0) {
+    for (std::int32_t t = kResPng; t <= kResLottie; ++t) setShown(c_.sections[t - 1], t == type);
+    setShown(c_.compatibilityCheckBox, type <= kResSvga);
+  }
+  for (QWidget* hdr : {static_cast<QWidget*>(c_.hdrLabel), static_cast<QWidget*>(c_.hdrCombo),
+                       static_cast<QWidget*>(c_.hdrHelpLabel)})
+    setShown(hdr, type == kResSvga);
+  c_.hdrCombo->setCurrentIndex(0);
+  setShown(c_.fpsRow, type == kResPng);
+  setShown(c_.alphaScaleRow, type == kResPng);
+  setShown(c_.bitrateRow, type == kResPng || type == kResSvga);
+}
+
+bool ToolUI::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == c_.hdrHelpLabel && event->type() == QEvent::Enter) showTooltip();
+  else if (watched == c_.hdrHelpLabel && event->type() == QEvent::Leave) hideTooltip();
+  else if (watched == c_.audioToggle && event->type() == QEvent::MouseButtonPress) toggleAudioRow();
+  else if (watched == c_.statusLabel && event->type() == QEvent::MouseButtonPress && openTarget_ &&
+           c_.statusLabel->text() == "open output")
+    openOutputDir(*openTarget_);
+  return QWidget::eventFilter(watched, event);
+}
+
+void ToolUI::toggleAudioRow() {
+  audioOpen_ = !audioOpen_;
+  setShown(c_.audioGroup, audioOpen_);
+  c_.audioToggle->setText(audioOpen_ ? "x" : "+");
+}
+
+void ToolUI::showTooltip() {
+  if (c_.hdrTooltip->isVisible()) return;
+  const QRect bounds(c_.hdrHelpLabel->mapToGlobal(QPoint(0, 0)), c_.hdrHelpLabel->size());
+  c_.hdrTooltip->adjustSize();
+  c_.hdrTooltip->move(bounds.left() + bounds.width() / 2, bounds.top() + bounds.height() + 10);
+  c_.hdrTooltip->show();
+}
+
+void ToolUI::hideTooltip() {
+  if (c_.hdrTooltip->isVisible()) c_.hdrTooltip->hide();
+}
+
+void ToolUI::loadSettings() {
+  try {
+    settings_.load(desktop_->settingsPath());
+    CommonArg record;
+    settings_.getProperties(record);
+    applySettings(record);
+  } catch (const std::exception& e) {
+    LogUtil::logError(kTag, e.what());
+  }
+}
+
+void ToolUI::applySettings(const CommonArg& record) {
+  auto text = [](const std::optional<std::string>& value) { return QString::fromStdString(value.value_or("")); };
+  c_.fpsSpinner->setValue(record.fps);
+  c_.framesPathField->setText(text(record.inputPngDirPath));
+  c_.audioPathField->setText(text(record.audioPath));
+  c_.bitrateField->setText(QString::number(record.bitrate));
+  c_.crfField->setText(QString::number(record.crf));
+  selectType(record.resMediaType);
+  const std::tuple<InputPanel*, bool, const std::optional<std::string>*, const std::optional<std::string>*> panels[] = {
+      {&svgaPanel_, record.isSvgaBatchConvert, &record.svgaBatchFileDir, &record.svgaFilePath},
+      {&webpPanel_, record.isWebpAniBatchConvert, &record.webpAniBatchFileDir, &record.webpAniFilePath},
+      {&qazPanel_, record.isQazBatchConvert, &record.qazBatchFileDir, &record.qazFilePath},
+      {&lottiePanel_, record.isLottieBatchConvert, &record.lottieBatchFileDir, &record.lottieFilePath}};
+  for (const auto& [panel, batch, folder, file] : panels) {
+    panel->setBatch(batch);
+    panel->setPathText((batch ? *folder : *file).value_or(""));
+  }
+  updateSections();
+  for (std::size_t i = 0; i < std::size(kAlphaScaleItems); ++i) {
+    if (kAlphaScaleItems[i] != record.scale) continue;
+    c_.alphaScaleCombo->setCurrentIndex(static_cast<int>(i));
+    break;
+  }
+}
+
+void ToolUI::saveSettings(const CommonArg& record) { settings_.save(desktop_->settingsPath(), record); }
+
+WindowSnapshot ToolUI::readControls() const {
+  WindowSnapshot s;
+  s.resourceType = selectedType();
+  s.fps = c_.fpsSpinner->value();
+  s.framesPath = c_.framesPathField->text().toStdString();
+  s.alphaScaleIndex = c_.alphaScaleCombo->currentIndex();
+  const int hdrIndex = c_.hdrCombo->currentIndex();
+  s.hdrFactor = hdrIndex >= 0 && hdrIndex < static_cast<int>(std::size(kHdrFactorItems)) ? kHdrFactorItems[hdrIndex] : 1.0f;
+  s.compatibilityMode = c_.compatibilityCheckBox->isChecked();
+  s.audioOpen = audioOpen_;
+  s.audioPath = c_.audioPathField->text().toStdString();
+  s.bitrateText = c_.bitrateField->text().toStdString();
+  s.crfText = c_.crfField->text().toStdString();
+  const InputPanel* panels[] = {&svgaPanel_, &webpPanel_, &qazPanel_, &lottiePanel_};
+  for (std::size_t i = 0; i < s.panels.size(); ++i) s.panels[i] = {panels[i]->pathText(), panels[i]->isBatch()};
+  const std::int32_t itemType = s.resourceType == kResSvga ? kResSvga : s.resourceType <= kResPng ? kResPng : 0;
+  if (itemType != 0 && extensions_.readItemRows) s.items = extensions_.readItemRows(itemType);
+  return s;
+}
+
+void ToolUI::post(std::function<void()> change) {
+  QMetaObject::invokeMethod(this, std::move(change), Qt::QueuedConnection);
+}
+
+void ToolUI::showAlert(const std::string& message, const std::string& title) {
+  post([this, message, title] { desktop_->showAlert(message, title); });
+}
+
+void ToolUI::showConvertingFile(const std::string& file) {
+  const std::string name = fs::path(file).filename().string();
+  post([this, name] { c_.statusLabel->setText(QString::fromStdString("Start to convert file: " + name)); });
+}
+
+void ToolUI::setStatus(const std::string& text, const QColor* colour) {
+  c_.statusLabel->setText(QString::fromStdString(text));
+  if (!colour) return;
+  QPalette palette = c_.statusLabel->palette();
+  palette.setColor(QPalette::WindowText, *colour);
+  c_.statusLabel->setPalette(palette);
+}
+
+void ToolUI::finishConvert(bool success, const std::string& folder) {
+  post([this, success, folder] {
+    c_.createButton->setEnabled(true);
+    static const QColor kBlue(0, 0, 255), kRed(255, 0, 0);
+    if (success) openTarget_ = folder;
+    setStatus(success ? "open output" : "create error!", success ? &kBlue : &kRed);
+  });
+}
+
+void ToolUI::showProgress(float fraction) {
+  const std::string text = progressText(fraction);
+  post([this, text] { setStatus(text, nullptr); });
+}
+
+void ToolUI::openOutputDir(const std::string& folder) {
+  post([this, folder] {
+    std::string error;
+    if (!desktop_->openFolder(folder, error)) LogUtil::logError(kTag, error);
+  });
+}
+
+void ToolUI::appendLog(std::string_view tag, std::string_view message) {
+  const std::string line = "[" + std::string(tag) + "]:" + std::string(message);
+  post([this, text = QString::fromStdString(line + "\n")] {
+    c_.logArea->moveCursor(QTextCursor::End);
+    c_.logArea->insertPlainText(text);
+    c_.logArea->moveCursor(QTextCursor::End);
+  });
+  LogUtil::writeStdout(line + "\n");
+}
+
+std::optional<std::string> ToolUI::chooserStartFolder(const std::string& fieldText) {
+  std::error_code ec;
+  if (trimText(fieldText).empty()) {
+    // Off macOS the base folder is ".", which has no parent: the working folder then.
+    fs::path parent = fs::path(appBaseDir()).parent_path();
+    return parent.empty() ? fs::current_path(ec).string() : parent.string();
+  }
+  if (!fs::exists(fieldText, ec)) {
+    showAlert("File path does not exist.", "Error");
+    return std::nullopt;
+  }
+  if (!fs::is_regular_file(fieldText, ec)) return fieldText;
+  fs::path parent = fs::path(fieldText).parent_path();
+  return parent.empty() ? fs::current_path(ec).string() : parent.string();
+}
+
+void ToolUI::choosePath(InputPanel& panel) {
+  auto start = chooserStartFolder(panel.pathText());
+  if (!start) return;
+  auto picked = panel.isBatch() ? desktop_->chooseFolder(nullptr, *start) : desktop_->chooseFile(nullptr, *start);
+  if (picked) panel.setPathText(*picked);
+}
+
+void ToolUI::chooseFramesFolder() {
+  auto start = chooserStartFolder(c_.framesPathField->text().toStdString());
+  if (!start) return;
+  if (auto picked = desktop_->chooseFolder(window(), *start)) c_.framesPathField->setText(QString::fromStdString(*picked));
+}
+
+void ToolUI::chooseAudioFile() {
+  // The mp3 is looked for beside the frames, not where the audio field points.
+  auto start = chooserStartFolder(c_.framesPathField->text().toStdString());
+  if (!start) return;
+  if (auto picked = desktop_->chooseFile(window(), *start)) c_.audioPathField->setText(QString::fromStdString(*picked));
+}
+
+void ToolUI::onCreateClicked() {
+  // At once, on the UI thread: a second click cannot start a second run.
+  c_.createButton->setEnabled(false);
+  c_.logArea->clear();
+  LogUtil::logInfo(kTag, kVersionLine);
+  WindowSnapshot snapshot = readControls();
+  std::lock_guard lock(runsMutex_);
+  for (auto it = runs_.begin(); it != runs_.end();) {
+    if (!it->done->load()) {
+      ++it;
+      continue;
+    }
+    it->thread.join();
+    it = runs_.erase(it);
+  }
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  runs_.push_back({std::thread([this, snapshot, done] {
+                     runConversion(snapshot);
+                     *done = true;
+                   }),
+                   done});
+}
+
+void ToolUI::runConversion(const WindowSnapshot& snapshot) {
+  bool started = false;
+  try {
+    if (extensions_.checkInputPath && !extensions_.checkInputPath(snapshot)) {
+      post([this] { c_.createButton->setEnabled(true); });
+      return;
+    }
+    ConvertOne convertOne = [this, &snapshot](const std::optional<std::string>& path, bool openWhenDone) {
+      return convert(snapshot, path, openWhenDone);
+    };
+    if (extensions_.runBatch && extensions_.runBatch(snapshot, convertOne)) return;
+    started = convert(snapshot, std::nullopt, true);
+    if (!started) post([this] { c_.createButton->setEnabled(true); });
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ToolUI: %s\n", e.what());
+    LogUtil::logError(kTag, e.what());
+    finishConvert(false, "");
+  }
+}
+
+bool ToolUI::convert(const WindowSnapshot& snapshot, const std::optional<std::string>& path, bool openWhenDone) {
+  auto arg = std::make_shared<CommonArg>();
+  RecordContext context{desktop_->osName(), appBaseDir(), toolFileExists, extensions_.itemSource};
+  FillResult filled = fillRecord(snapshot, path, context, *arg);
+  if (filled.outcome == FillOutcome::kBadNumber) LogUtil::logError(kTag, filled.message);
+  if (filled.outcome != FillOutcome::kReady) return false;
+  LogUtil::logInfo(kTag, arg->toString());
+  engine_->start(arg, std::make_shared<ConvertCallback>(*this, arg, openWhenDone));
+  return true;
+}
+
+void ToolUI::releaseBusy() {
+  {
+    std::lock_guard lock(windowLock_);
+    busy_ = false;
+  }
+  windowWake_.notify_all();
+}
+
+void ToolUI::waitForRuns() {
+  std::list<Run> runs;
+  {
+    std::lock_guard lock(runsMutex_);
+    runs.swap(runs_);
+  }
+  for (auto& run : runs) run.thread.join();
+  engine_->waitAll();
+}
+
+}  // namespace zov::ui

@@ -1,0 +1,210 @@
+// ToolUI: the desktop window. A vertical box of rows (settings, fps,
+// bitrate, alpha scale, resource type, the five input sections, "create ZOV"
+// with its status, the log area). It reads its controls once per click into a
+// WindowSnapshot, converts on a background thread through its EngineStarter
+// and changes its controls only on the UI thread, in the order changes are posted.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "ui/desktop.h"
+#include "ui/engine_starter.h"
+#include "ui/input_panel.h"
+#include "ui/settings_file.h"
+#include "ui/window_record.h"
+#include "ui/window_snapshot.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+
+namespace zov::ui {
+
+struct WindowSeams {
+  std::shared_ptr<EngineStarter> engine;  // the real AnimTool when empty
+  std::shared_ptr<Desktop> desktop;       // Qt's dialogs and services when empty
+};
+
+// Converts one input: the file of a batch folder (or nothing for the single
+// input) and whether the final status is shown. True when the engine started.
+using ConvertOne = std::function<bool(const std::optional<std::string>& path, bool openWhenDone)>;
+
+// Where the dynamic-item editors and the batch run plug in. Every hook is optional.
+struct WindowExtensions {
+  // UI thread, at the click: the rows of the item area of the type (1 PNG, 2 SVGA), in display order.
+  std::function<std::vector<ItemRowValues>(std::int32_t type)> readItemRows;
+  // Conversion thread: one row's source entry, or nothing once the row has reported why.
+  ItemSourceFn itemSource;
+  // Conversion thread: whether the run may go on; reports its own refusal.
+  std::function<bool(const WindowSnapshot&)> checkInputPath;
+  // Conversion thread: true when a batch folder was converted.
+  std::function<bool(const WindowSnapshot&, const ConvertOne&)> runBatch;
+};
+
+class ToolUI : public QWidget {
+ public:
+  static constexpr int kWidth = 900;
+  static constexpr int kHeight = 750;
+
+  explicit ToolUI(WindowSeams seams = {});
+  ~ToolUI() override;
+
+  // Titles the window, sizes it 900 x 750 and shows it.
+  void start();
+
+  // The controls, for the parts of the window built elsewhere and for tests.
+  struct Controls {
+    QSpinBox* fpsSpinner = nullptr;
+    QComboBox* alphaScaleCombo = nullptr;
+    QLineEdit* framesPathField = nullptr;
+    QPushButton* createButton = nullptr;
+    QPlainTextEdit* logArea = nullptr;
+    QLineEdit* audioPathField = nullptr;
+    QWidget* audioGroup = nullptr;
+    QLabel* audioToggle = nullptr;
+    QWidget* settingsRow = nullptr;
+    QCheckBox* compatibilityCheckBox = nullptr;
+    QLabel* hdrLabel = nullptr;
+    QComboBox* hdrCombo = nullptr;
+    QLabel* hdrHelpLabel = nullptr;
+    QLabel* hdrTooltip = nullptr;
+    QWidget* fpsRow = nullptr;
+    QWidget* alphaScaleRow = nullptr;
+    QWidget* bitrateRow = nullptr;
+    QLineEdit* bitrateField = nullptr;
+    QLineEdit* crfField = nullptr;  // holds the crf text; never placed in the window
+    QLabel* statusLabel = nullptr;
+    QWidget* pngItemArea = nullptr;  // the container the PNG item editor fills
+    QButtonGroup* resourceGroup = nullptr;
+    std::array<QRadioButton*, 5> radios{};    // "png" to "lottie", types 1 to 5
+    std::array<QWidget*, 5> sections{};       // one per type
+  };
+  const Controls& controls() const { return c_; }
+
+  SVGA2ZovUI& svgaPanel() { return svgaPanel_; }
+  WebpInputPanel& webpPanel() { return webpPanel_; }
+  QazInputPanel& qazPanel() { return qazPanel_; }
+  LottieInputPanel& lottiePanel() { return lottiePanel_; }
+  InputPanel& panelOf(std::int32_t type);
+
+  void setExtensions(WindowExtensions extensions) { extensions_ = std::move(extensions); }
+  Desktop& desktop() { return *desktop_; }
+
+  // UI thread: the selected type's rows, sections and HDR choice.
+  void updateSections();
+  void setShown(QWidget* node, bool shown);
+  std::int32_t selectedType() const;
+  void selectType(std::int32_t type);
+
+  // UI thread: every control's value, the selected type's item rows included.
+  WindowSnapshot readControls() const;
+
+  // Any thread: runs change on the UI thread after every change posted before it.
+  void post(std::function<void()> change);
+  // Any thread: posts a modal warning alert and returns at once.
+  void showAlert(const std::string& message, const std::string& title);
+  // Any thread: posts the status "Start to convert file: " + the file's last path element.
+  void showConvertingFile(const std::string& file);
+  // Any thread: posts the final button and status change; on success a click
+  // on "open output" opens folder.
+  void finishConvert(bool success, const std::string& folder);
+  // Any thread: posts the progress text.
+  void showProgress(float fraction);
+  // Any thread: posts the opening of the folder in the file browser.
+  void openOutputDir(const std::string& folder);
+  // Any thread: appends "[" tag "]:" message to the log area (posted) and prints it.
+  void appendLog(std::string_view tag, std::string_view message);
+
+  // The folder a chooser opens in for a path field's text, or nothing (after
+  // the alert "File path does not exist.") when the text names nothing.
+  std::optional<std::string> chooserStartFolder(const std::string& fieldText);
+
+  // Conversion thread: fills a record from the snapshot and starts the engine.
+  bool convert(const WindowSnapshot& snapshot, const std::optional<std::string>& path, bool openWhenDone);
+
+  // The batch loop's flag: set before each file, cleared by the listener.
+  std::mutex& windowLock() { return windowLock_; }
+  std::condition_variable& windowWake() { return windowWake_; }
+  bool& busy() { return busy_; }  // under windowLock
+  void releaseBusy();
+
+  // Any thread: the settings written after a successful conversion; throws when the file cannot be written.
+  void saveSettings(const CommonArg& record);
+
+  // After the event loop: waits for every run and conversion still under way.
+  void waitForRuns();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void makeFields();
+  void installExtensions();
+  void buildLayout();
+  QWidget* buildSettingsRow();
+  QWidget* buildValueRow(QWidget* row, int gap, const std::string& label, QWidget* control, const std::string& note);
+  QWidget* buildFpsRow();
+  QWidget* buildBitrateRow();
+  QWidget* buildAlphaScaleRow();
+  QWidget* buildResourceRow();
+  QWidget* buildPngSection();
+  QWidget* buildFramesPathRow();
+  QWidget* buildAudioRow();
+  QWidget* buildSvgaSection();
+  QWidget* buildPanelSection(InputPanel& panel);
+  QWidget* buildCreateRow();
+  QWidget* buildLogArea();
+  void loadSettings();
+  void applySettings(const CommonArg& record);
+
+  void toggleAudioRow();
+  void showTooltip();
+  void hideTooltip();
+  void choosePath(InputPanel& panel);
+  void chooseFramesFolder();
+  void chooseAudioFile();
+  void onCreateClicked();
+  void runConversion(const WindowSnapshot& snapshot);
+  void setStatus(const std::string& text, const QColor* colour);
+
+  Controls c_;
+  SVGA2ZovUI svgaPanel_;
+  WebpInputPanel webpPanel_;
+  QazInputPanel qazPanel_;
+  LottieInputPanel lottiePanel_{"lottie:"};
+  std::shared_ptr<EngineStarter> engine_;
+  std::shared_ptr<Desktop> desktop_;
+  WindowExtensions extensions_;
+  SettingsFile settings_;
+  std::optional<std::string> openTarget_;  // the folder "open output" opens
+  std::atomic<bool> audioOpen_{false};
+  std::mutex windowLock_;
+  std::condition_variable windowWake_;
+  bool busy_ = false;
+
+  struct Run {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::mutex runsMutex_;
+  std::list<Run> runs_;
+};
+
+}  // namespace zov::ui

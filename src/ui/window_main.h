@@ -1,0 +1,15 @@
+// The window's side of the process entry.
+#pragma once
+
+namespace zov::ui {
+
+// Opens the window and returns the exit code once it has closed and every
+// conversion still under way has ended. Without a display it prints one error
+// line and returns 255.
+int runWindow(int argc, char** argv);
+
+// Whether a window system can be reached: a platform chosen in
+// QT_QPA_PLATFORM, or an X or Wayland display named in the environment.
+bool displayAvailable();
+
+}  // namespace zov::ui
