@@ -7,13 +7,18 @@
 #include <QVBoxLayout>
 
 namespace zov::ui {
+namespace {
+constexpr int kSpareCell = 64;
+}
 
 QGridLayout* makeGrid(QWidget* owner, int horizontalGap, int verticalGap) {
   auto* grid = new QGridLayout(owner);
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setHorizontalSpacing(horizontalGap);
   grid->setVerticalSpacing(verticalGap);
-  grid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // Cells keep their preferred sizes: an empty column and row far out take the spare room.
+  grid->setColumnStretch(kSpareCell, 1);
+  grid->setRowStretch(kSpareCell, 1);
   return grid;
 }
 

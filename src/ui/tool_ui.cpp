@@ -365,14 +365,16 @@ void ToolUI::hideTooltip() {
 }
 
 void ToolUI::loadSettings() {
+  CommonArg record;
   try {
     settings_.load(desktop_->settingsPath());
-    CommonArg record;
     settings_.getProperties(record);
-    applySettings(record);
   } catch (const std::exception& e) {
+    // An unreadable file counts as a missing one: left empty, the hidden crf
+    // field would refuse every conversion.
     LogUtil::logError(kTag, e.what());
   }
+  applySettings(record);
 }
 
 void ToolUI::applySettings(const CommonArg& record) {
