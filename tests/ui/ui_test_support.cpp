@@ -75,15 +75,15 @@ void WindowTest::TearDown() {
   ui_.reset();
 }
 
-void WindowTest::openWindow() {
+void WindowTest::openWindow(bool realEngine) {
   if (ui_) ui_->waitForRuns();
   ui_.reset();
-  ui_ = std::make_unique<ToolUI>(WindowSeams{engine_, desktop_});
+  ui_ = std::make_unique<ToolUI>(WindowSeams{realEngine ? nullptr : engine_, desktop_});
   ui_->start();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(ui_.get()));
 }
 
-bool WindowTest::waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); }
+bool WindowTest::waitFor(const std::function<bool()>& done, int timeoutMs) { return QTest::qWaitFor(done, timeoutMs); }
 
 std::string WindowTest::status() const { return ui_->controls().statusLabel->text().toStdString(); }
 

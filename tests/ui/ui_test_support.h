@@ -60,10 +60,11 @@ class WindowTest : public testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
-  // A new window on the fakes (the settings file in this test's folder).
-  void openWindow();
-  // Waits, at most a few seconds, until done() holds; processes events meanwhile.
-  static bool waitFor(const std::function<bool()>& done);
+  // A new window on the fakes (the settings file in this test's folder);
+  // with realEngine, on AnimTool itself.
+  void openWindow(bool realEngine = false);
+  // Waits, at most timeoutMs, until done() holds; processes events meanwhile.
+  static bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000);
   std::string status() const;
   void click(QWidget* widget);
 

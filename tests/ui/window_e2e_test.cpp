@@ -1,0 +1,62 @@
+// The window on the real engine: a click converts the bundled example into a
+// ZOV video beside it, and a small SVGA file through the converter.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <filesystem>
+
+#include "common/json_util.h"
+#include "support/media_support.h"
+#include "support/test_support.h"
+#include "ui_test_support.h"
+
+namespace zov::ui::test {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr int kConversionMs = 180000;
+
+class WindowConversion : public WindowTest {
+ protected:
+  bool convertedOk() {
+    click(ui_->controls().createButton);
+    const bool ended = waitFor([&] { return status() == "open output" || status() == "create error!"; }, kConversionMs);
+    return ended && status() == "open output";
+  }
+  std::string log() const { return ui_->controls().logArea->toPlainText().toStdString(); }
+};
+
+TEST_F(WindowConversion, ExampleFramesBecomeAZovVideoBesideThem) {
+  const std::string input = dir_ + "/orb";
+  fs::copy(zov::test::sourceDir() + "/examples/orb", input);
+  openWindow(true);
+  ui_->controls().framesPathField->setText(QString::fromStdString(input));
+  ASSERT_TRUE(convertedOk()) << log();
+  const std::string product = dir_ + "/output/orb.mp4";
+  const auto video = zov::test::probeVideo(product);
+  EXPECT_EQ(video.codec, "h264");
+  EXPECT_EQ(video.frames, 24);
+  const auto config = JsonUtil::parseStrict(zov::test::topLevelBox(product, "zuxt"));
+  EXPECT_EQ(config["info"]["fps"], 25);
+  EXPECT_EQ(desktop_->opened, std::vector<std::string>{dir_ + "/output/"});
+  EXPECT_NE(zov::test::readFile(desktop_->settings).find("inputPngDirPath=" + input), std::string::npos);
+  EXPECT_NE(log().find("[AnimTool]:"), std::string::npos);  // the engine's lines reach the log area
+}
+
+TEST_F(WindowConversion, SmallSvgaGoesThroughTheConverter) {
+  const std::string input = dir_ + "/alarm_1x-json-zip.svga";
+  fs::copy_file(zov::test::fixturePath("svga/alarm_1x-json-zip.svga"), input);
+  openWindow(true);
+  click(ui_->controls().radios[1]);
+  ui_->svgaPanel().setPathText(input);
+  ui_->controls().hdrCombo->setCurrentIndex(2);
+  ASSERT_TRUE(convertedOk()) << log();
+  EXPECT_TRUE(fs::is_regular_file(dir_ + "/output/alarm_1x-json-zip_1.5.wymp4"));
+  EXPECT_FALSE(fs::exists(zov::test::tempDir() + "/zov/alarm_1x-json-zip"));  // work files cleaned
+}
+
+}  // namespace
+}  // namespace zov::ui::test
