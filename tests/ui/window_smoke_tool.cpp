@@ -1,7 +1,8 @@
 // Helper of the window smoke run: renders the window offscreen in a given
 // state, grabs the real window from the X display, compares two pictures and
 // looks for a colour in one.
-//   window_smoke_tool render SETTINGS_FILE TYPE OUT.png   (QT_QPA_PLATFORM=offscreen)
+//   window_smoke_tool render SETTINGS_FILE TYPE OUT.png [FOCUS_WIDGET]   (QT_QPA_PLATFORM=offscreen)
+//   window_smoke_tool locate SETTINGS_FILE TYPE WIDGET    prints the widget's centre in the window
 //   window_smoke_tool grab WINDOW_ID OUT.png               (on the display)
 //   window_smoke_tool compare A.png B.png
 //   window_smoke_tool has-colour IMAGE.png R G B
@@ -40,13 +41,33 @@ class NoEngine : public zov::ui::EngineStarter {
   void waitAll() override {}
 };
 
-int render(const std::string& settings, int type, const std::string& out) {
-  zov::ui::ToolUI ui({std::make_shared<NoEngine>(), std::make_shared<StillDesktop>(settings)});
-  ui.start();
-  if (!QTest::qWaitForWindowExposed(&ui)) return 2;
-  ui.selectType(type);
+// A fresh window in the state the real one reaches by clicks: the type selected, focus on the clicked widget.
+std::unique_ptr<zov::ui::ToolUI> openWindow(const std::string& settings, int type, const std::string& focus) {
+  auto ui = std::make_unique<zov::ui::ToolUI>(
+      zov::ui::WindowSeams{std::make_shared<NoEngine>(), std::make_shared<StillDesktop>(settings)});
+  ui->start();
+  ui->activateWindow();
+  if (!QTest::qWaitForWindowActive(ui.get())) return nullptr;
+  ui->selectType(type);
+  if (!focus.empty())
+    if (auto* widget = ui->findChild<QWidget*>(QString::fromStdString(focus))) widget->setFocus(Qt::MouseFocusReason);
   QTest::qWait(200);
-  return ui.grab().toImage().convertToFormat(QImage::Format_RGB32).save(QString::fromStdString(out)) ? 0 : 2;
+  return ui;
+}
+
+int render(const std::string& settings, int type, const std::string& out, const std::string& focus) {
+  auto ui = openWindow(settings, type, focus);
+  if (!ui) return 2;
+  return ui->grab().toImage().convertToFormat(QImage::Format_RGB32).save(QString::fromStdString(out)) ? 0 : 2;
+}
+
+int locate(const std::string& settings, int type, const std::string& name) {
+  auto ui = openWindow(settings, type, "");
+  QWidget* widget = ui ? ui->findChild<QWidget*>(QString::fromStdString(name)) : nullptr;
+  if (!widget) return 2;
+  const QPoint centre = widget->mapTo(ui.get(), widget->rect().center());
+  std::printf("%d %d\n", centre.x(), centre.y());
+  return 0;
 }
 
 int grab(const std::string& id, const std::string& out) {
@@ -89,7 +110,9 @@ int main(int argc, char** argv) {
   if (command == "compare" && argc == 4) return compare(argv[2], argv[3]);
   if (command == "has-colour" && argc == 6) return hasColour(argv[2], std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]));
   QApplication app(argc, argv);
-  if (command == "render" && argc == 5) return render(argv[2], std::stoi(argv[3]), argv[4]);
+  if (command == "render" && (argc == 5 || argc == 6))
+    return render(argv[2], std::stoi(argv[3]), argv[4], argc == 6 ? argv[5] : "");
+  if (command == "locate" && argc == 5) return locate(argv[2], std::stoi(argv[3]), argv[4]);
   if (command == "grab" && argc == 4) return grab(argv[2], argv[3]);
   std::fprintf(stderr, "usage: window_smoke_tool render|grab|compare|has-colour ...\n");
   return 2;

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The real zovtool window on a virtual X display, driven by real pointer and
+# key events: it opens titled at 900 x 750 and looks like its offscreen
+# rendering, a click switches the section, a typed frames path and a click on
+# "create ZOV" deliver output/orb.mp4 with the blue status and the settings
+# file, and closing the window ends the process with 0.
+#   window_smoke.sh BUILD_DIR SOURCE_DIR SMOKE_TOOL
+# Exits 77 (skipped) when Xvfb, jwm or xdotool is missing.
+set -euo pipefail
+build=$1 source=$2 tool=$3
+
+for program in Xvfb jwm xdotool; do
+  if ! command -v "$program" > /dev/null; then
+    echo "SKIPPED: $program is not installed (scripts/setup installs it)"
+    exit 77
+  fi
+done
+
+out="$build/window-smoke"
+rm -rf "$out"
+home="$out/home" work="$out/home/work"
+mkdir -p "$work"
+ln -s "$build/mac" "$work/mac"
+cp -r "$source/examples/orb" "$work/orb"
+export TMPDIR="$out/tmp" HOME="$out/home"
+mkdir -p "$TMPDIR"
+
+pids=()
+cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done; }
+trap cleanup EXIT
+fail() { echo "FAILED: $*"; [ -f "$out/zovtool.log" ] && tail -n 20 "$out/zovtool.log"; exit 1; }
+
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+  local seconds=$1; shift
+  for _ in $(seq $((seconds * 10))); do "$@" > /dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+
+display=""
+for n in $(seq 71 140); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || fail "no free display number"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp > "$out/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+wait_for 10 xdotool getdisplaygeometry || fail "Xvfb did not start"
+
+# A small window manager, so that the window is managed as on a desktop; Alt+F4 closes it.
+cat > "$out/jwmrc" << 'JWM'
+<?xml version="1.0"?>
+<JWM>
+  <Key mask="A" key="F4">close</Key>
+  <FocusModel>click</FocusModel>
+</JWM>
+JWM
+jwm -f "$out/jwmrc" > "$out/jwm.log" 2>&1 &
+pids+=($!)
+sleep 0.5
+kill -0 "${pids[-1]}" 2> /dev/null || fail "the window manager did not start"
+
+(cd "$work" && exec "$build/zovtool") > "$out/zovtool.log" 2>&1 &
+app=$!
+pids+=($app)
+wait_for 20 xdotool search --name '^ZOV Tool 2\.1\.0\(Vedid1020\)$' || fail "no window titled ZOV Tool 2.1.0(Vedid1020)"
+window=$(xdotool search --name '^ZOV Tool 2\.1\.0\(Vedid1020\)$' | head -n 1)
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$WIDTH" = 900 ] && [ "$HEIGHT" = 750 ] || fail "window is ${WIDTH} x ${HEIGHT}, not 900 x 750"
+sleep 1
+
+offscreen() { QT_QPA_PLATFORM=offscreen "$tool" "$@" 2> /dev/null; }
+grab() { "$tool" grab "$window" "$1" 2> /dev/null; }
+click_on() {  # type, widget name
+  local xy; xy=$(offscreen locate "$out/fresh.properties" "$1" "$2") || fail "no widget $2"
+  xdotool mousemove --window "$window" $xy click 1
+  sleep 0.5
+}
+
+grab "$out/start.png" || fail "screenshot failed"
+offscreen render "$out/fresh.properties" 1 "$out/start-offscreen.png" || fail "offscreen rendering failed"
+"$tool" compare "$out/start.png" "$out/start-offscreen.png" || fail "the window differs from its offscreen rendering"
+
+click_on 1 svgaRadio
+grab "$out/svga.png"
+offscreen render "$out/fresh.properties" 2 "$out/svga-offscreen.png" svgaRadio
+"$tool" compare "$out/svga.png" "$out/svga-offscreen.png" || fail "the svga click did not show the svga section"
+
+click_on 2 pngRadio
+click_on 1 framesPathField
+xdotool type --delay 5 "$work/orb"
+click_on 1 createButton
+wait_for 120 test -s "$work/output/orb.mp4" || fail "no output/orb.mp4"
+wait_for 20 bash -c "'$tool' grab '$window' '$out/done.png' 2> /dev/null && '$tool' has-colour '$out/done.png' 0 0 255" ||
+  fail "no blue status"
+grep -q "^inputPngDirPath=$work/orb\$" "$home/setting.properties" || fail "settings file without the frames path"
+
+xdotool mousemove --window "$window" 450 700 key alt+F4
+wait_for 20 bash -c "! kill -0 $app" || fail "the window did not close"
+status=0
+wait "$app" || status=$?
+[ "$status" = 0 ] || fail "zovtool exited with $status"
+echo "window smoke run passed; screenshots in $out"
