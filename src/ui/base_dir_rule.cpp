@@ -1,5 +1,6 @@
 #include "ui/base_dir_rule.h"
 
+#include <QCoreApplication>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -19,12 +20,9 @@ std::atomic<bool> gIsMac{false};
 std::string currentBaseDir() {
   std::error_code ec;
   const std::string cwd = fs::current_path(ec).string();
-  fs::path location = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) {
-    std::fprintf(stderr, "ToolUI: the program's location is unknown: %s\n", ec.message().c_str());
-    location.clear();
-  }
-  return baseDirFromLocation(location.string(), kBuildMarker, cwd);
+  const QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+  if (program.isEmpty()) std::fprintf(stderr, "ToolUI: the program's location is unknown\n");
+  return baseDirFromLocation(program.toStdString(), kBuildMarker, cwd);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "common/json_util.h"
+#include "common/log_util.h"
 #include "support/media_support.h"
 #include "support/test_support.h"
 #include "ui_test_support.h"
@@ -18,6 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kConversionMs = 180000;
+
+std::string dir() { return zov::test::makeScratchDir("no-display"); }
 
 class WindowConversion : public WindowTest {
  protected:
@@ -56,6 +59,26 @@ TEST_F(WindowConversion, SmallSvgaGoesThroughTheConverter) {
   ASSERT_TRUE(convertedOk()) << log();
   EXPECT_TRUE(fs::is_regular_file(dir_ + "/output/alarm_1x-json-zip_1.5.wymp4"));
   EXPECT_FALSE(fs::exists(zov::test::tempDir() + "/zov/alarm_1x-json-zip"));  // work files cleaned
+}
+
+TEST_F(WindowConversion, ClosingDuringAConversionWaitsForItsDelivery) {
+  const std::string input = dir_ + "/orb";
+  fs::copy(zov::test::sourceDir() + "/examples/orb", input);
+  openWindow(true);
+  ui_->controls().framesPathField->setText(QString::fromStdString(input));
+  click(ui_->controls().createButton);
+  ui_->close();
+  ui_.reset();  // returns once the conversion has ended; later log lines only print
+  EXPECT_TRUE(fs::is_regular_file(dir_ + "/output/orb.mp4"));
+  LogUtil::logInfo("AnimTool", "after the window");
+}
+
+TEST(WindowStart, WithoutADisplayOneErrorLineAndExit255) {
+  const auto run = zov::test::runShell("cd '" + dir() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
+                                       zov::test::buildDir() + "/zovtool'");
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_EQ(run.output, "ToolUI\tError:no display to open the window on (DISPLAY is not set); give arguments for "
+                        "the command line\n");
 }
 
 }  // namespace
