@@ -21,7 +21,7 @@
 #include "engine/common_arg_tool.h"
 #include "engine/frame_packer.h"
 #include "engine/get_mask_frame.h"
-#include "engine/png_cache.h"
+#include "inputs/png_cache.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 #include "cli/base64.h"
 #include "cli/command_callback.h"
@@ -22,15 +23,30 @@ namespace {
 
 constexpr std::string_view kTag = "ZovCommand";
 
-// An error of the guarded part of execute: its kind and its message make the description.
+// What went wrong in the guarded part of execute; with the message it makes
+// the description that the failure line shows ("BadJson: ...").
+enum class FailureKind { kMissingValue, kUnreadableFile, kBadBase64, kBadJson, kBadCommand };
+
+std::string_view kindText(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::kMissingValue: return "MissingValue";
+    case FailureKind::kUnreadableFile: return "UnreadableFile";
+    case FailureKind::kBadBase64: return "BadBase64";
+    case FailureKind::kBadJson: return "BadJson";
+    case FailureKind::kBadCommand: return "BadCommand";
+  }
+  return "Failure";
+}
+
 struct CommandFailure : std::runtime_error {
-  CommandFailure(std::string kind, const std::string& message) : std::runtime_error(message), kind(std::move(kind)) {}
+  CommandFailure(FailureKind failure, const std::string& message)
+      : std::runtime_error(message), kind(kindText(failure)) {}
   std::string kind;
 };
 
 std::string readCommandFile(const std::string& path) {
   auto bytes = readFileBytes(path);
-  if (!bytes) throw CommandFailure("IOException", bytes.error().text);
+  if (!bytes) throw CommandFailure(FailureKind::kUnreadableFile, bytes.error().text);
   return repairUtf8(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
@@ -92,14 +108,14 @@ int runConfig(const std::string& text, const std::vector<std::string>& args) {
   try {
     document = JsonUtil::parseStrict(text);
   } catch (const std::exception& e) {
-    throw CommandFailure("JSONException", e.what());
+    throw CommandFailure(FailureKind::kBadJson, e.what());
   }
-  if (!document.is_object()) throw CommandFailure("JSONException", "the command is not a JSON object");
+  if (!document.is_object()) throw CommandFailure(FailureKind::kBadJson, "the command is not a JSON object");
   std::optional<CommandArg> cmd;
   try {
     cmd = CommandArg::parse(document);
   } catch (const BadCommandError& e) {
-    throw CommandFailure("IllegalArgumentException", e.what());
+    throw CommandFailure(FailureKind::kBadCommand, e.what());
   }
   if (!cmd) {
     LogUtil::logError(kTag, "Execute CMD failed because parse Command Args failed!");
@@ -120,8 +136,6 @@ int runConfig(const std::string& text, const std::vector<std::string>& args) {
 
 }  // namespace
 
-int compareSourceType(const SrcEntry& a, const SrcEntry& b) { return RecordFill::compareSourceType(a, b); }
-
 std::optional<std::vector<SrcEntry>> buildSourceList(const std::optional<std::vector<DynamicItemArg>>& items) {
   if (!items || items->empty()) return std::nullopt;
   std::vector<SrcEntry> entries;
@@ -137,11 +151,11 @@ int execute(const std::vector<std::string>& args) {
   try {
     const std::string first = args.empty() ? "" : args[0];
     if ((first == "-configPath" || first == "-configJSON") && args.size() < 2)
-      throw CommandFailure("ArrayIndexOutOfBoundsException", "Index 1 out of bounds for length 1");
+      throw CommandFailure(FailureKind::kMissingValue, first + " needs a value after it");
     if (first == "-configPath" && !args[1].empty()) return runConfig(readCommandFile(args[1]), args);
     if (first == "-configJSON" && !args[1].empty()) {
       auto decoded = decodeBase64(args[1]);
-      if (!decoded) throw CommandFailure("IllegalArgumentException", decoded.error().text);
+      if (!decoded) throw CommandFailure(FailureKind::kBadBase64, decoded.error().text);
       return runConfig(repairUtf8(*decoded), args);
     }
     if (first == "-version") {
@@ -154,8 +168,8 @@ int execute(const std::vector<std::string>& args) {
     std::fprintf(stderr, "%s: %s\n", e.kind.c_str(), e.what());
     LogUtil::logError(kTag, "Execute CMD failed: " + e.kind + ": " + e.what());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "Exception: %s\n", e.what());
-    LogUtil::logError(kTag, std::string("Execute CMD failed: Exception: ") + e.what());
+    std::fprintf(stderr, "UnexpectedError: %s\n", e.what());
+    LogUtil::logError(kTag, std::string("Execute CMD failed: UnexpectedError: ") + e.what());
   }
   return -1;
 }

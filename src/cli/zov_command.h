@@ -19,7 +19,4 @@ int execute(const std::vector<std::string>& args);
 // command order; nothing when no item gives an entry.
 std::optional<std::vector<SrcEntry>> buildSourceList(const std::optional<std::vector<DynamicItemArg>>& items);
 
-// -1 when a is "img" and b "txt", 1 the other way round, else 0.
-int compareSourceType(const SrcEntry& a, const SrcEntry& b);
-
 }  // namespace zov::ZovCommand

@@ -1,7 +1,6 @@
-#include "common/clock.h"
 #include "common/common_arg.h"
 
-
+#include "common/clock.h"
 #include "common/number_text.h"
 #include "common/path_text.h"
 #include "common/temp_dir_util.h"

@@ -107,4 +107,11 @@ struct CommonArg {
   std::int32_t effectiveType() const;
 };
 
+// An animation under 501 pixels on both sides, with neither audio nor dynamic
+// items, is small and plain: it goes to the converter instead of becoming a
+// ZOV video, and an SVGA movie that small is drawn enlarged for it.
+inline bool isSmallPlainAnimation(std::int32_t width, std::int32_t height, bool hasAudio, bool hasDynamicItems) {
+  return !hasAudio && !hasDynamicItems && width < 501 && height < 501;
+}
+
 }  // namespace zov

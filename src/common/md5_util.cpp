@@ -6,6 +6,8 @@
 #include <fstream>
 #include <vector>
 
+#include "common/work_file_names.h"
+
 namespace zov {
 namespace {
 
@@ -120,7 +122,7 @@ std::optional<std::string> digestFile(std::string_view file) {
 std::optional<std::string> writeMd5(std::string_view file, std::string_view folder) {
   auto hex = digestFile(file);
   if (!hex) return std::nullopt;
-  const std::string target = std::string(folder) + "md5.txt";
+  const std::string target = std::string(folder) + std::string(kMd5FileName);
   std::ofstream out(target, std::ios::binary | std::ios::trunc);
   out << *hex;
   out.close();

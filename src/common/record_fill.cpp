@@ -7,8 +7,8 @@
 namespace zov::RecordFill {
 namespace {
 
-// compareSourceType orders only "img" against "txt"; this rank agrees with it
-// on those pairs and, unlike the pairwise rule, is a valid ordering.
+// Only "img" against "txt" is ordered; any other type ranks between them,
+// which keeps the ordering valid for a stable sort.
 int rank(const SrcEntry& e) { return e.srcType == "img" ? 0 : e.srcType == "txt" ? 2 : 1; }
 
 }  // namespace
@@ -29,19 +29,13 @@ void useToolFolder(CommonArg& arg, std::string_view base) {
   for (std::string_view name : kToolNames) setToolCommand(arg, name, toolFolderPath(base, name));
 }
 
-int compareSourceType(const SrcEntry& a, const SrcEntry& b) {
-  if (a.srcType == "img" && b.srcType == "txt") return -1;
-  if (a.srcType == "txt" && b.srcType == "img") return 1;
-  return 0;
-}
-
 void sortSourcesByType(std::vector<SrcEntry>& entries) {
   std::stable_sort(entries.begin(), entries.end(), [](const SrcEntry& a, const SrcEntry& b) { return rank(a) < rank(b); });
 }
 
 std::optional<std::string> svgaMaskDir(std::string_view svgaPath, const SrcEntry& source) {
-  if (source.srcType == "img") return TempDirUtil::maskDir(svgaPath, source.srcTag, "imgMask_");
-  if (source.srcType == "txt") return TempDirUtil::maskDir(svgaPath, source.srcTag, "txtMask_");
+  if (source.srcType == "img") return TempDirUtil::maskDir(svgaPath, source.srcTag, TempDirUtil::kImageMaskPrefix);
+  if (source.srcType == "txt") return TempDirUtil::maskDir(svgaPath, source.srcTag, TempDirUtil::kTextMaskPrefix);
   return std::nullopt;
 }
 

@@ -25,9 +25,6 @@ void setToolCommand(CommonArg& arg, std::string_view name, std::string command);
 // Every tool from the tool folder "mac/" under base.
 void useToolFolder(CommonArg& arg, std::string_view base);
 
-// -1 when a is "img" and b "txt", 1 the other way round, else 0.
-int compareSourceType(const SrcEntry& a, const SrcEntry& b);
-
 // Stable: images first, texts last, everything else between; each group keeps its order.
 void sortSourcesByType(std::vector<SrcEntry>& entries);
 

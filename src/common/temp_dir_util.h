@@ -10,6 +10,9 @@ namespace zov::TempDirUtil {
 
 inline constexpr std::string_view kFramesDirName = "zov_frames";
 inline constexpr std::string_view kAudioDirName = "audio";
+// The mask-frame folder of a dynamic item is this prefix followed by its key.
+inline constexpr std::string_view kImageMaskPrefix = "imgMask_";
+inline constexpr std::string_view kTextMaskPrefix = "txtMask_";
 
 // T/zov
 std::string zovRoot();
@@ -47,8 +50,3 @@ void deleteFile(std::string_view path);
 void ensureDirs(std::string_view path);
 
 }  // namespace zov::TempDirUtil
-
-namespace zov::TempFolders {
-inline std::string workDir(std::string_view inputPath, bool clean) { return TempDirUtil::prepareWorkDir(inputPath, clean); }
-inline std::string framesDir(std::string_view inputPath) { return TempDirUtil::svgaFramesDir(inputPath); }
-}  // namespace zov::TempFolders

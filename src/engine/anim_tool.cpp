@@ -1,17 +1,16 @@
-#include "common/clock.h"
 #include "engine/anim_tool.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "common/number_text.h"
+#include "common/clock.h"
 #include "common/log_util.h"
+#include "common/number_text.h"
 #include "common/temp_dir_util.h"
 #include "common/thread_util.h"
 #include "engine/common_arg_tool.h"
 #include "engine/frame_packer.h"
 #include "engine/get_mask_frame.h"
-#include "engine/png_cache.h"
 #include "engine/png_resizer.h"
 #include "engine/video_steps.h"
 #include "inputs/input_readers.h"
@@ -22,31 +21,6 @@ namespace {
 constexpr std::string_view kTag = "AnimTool";
 
 std::string orNull(std::string message) { return message.empty() ? "null" : message; }
-
-// The SVGA reader draws the masks of image and text items instead of their
-// sprites; a list that would stay empty is passed as absent.
-std::pair<KeyList, KeyList> svgaKeyLists(const CommonArg& arg) {
-  std::vector<std::string> images, texts;
-  for (const auto& src : arg.srcList.items) {
-    if (src.srcType == "img") images.push_back(src.srcTag);
-    else if (src.srcType == "txt") texts.push_back(src.srcTag);
-  }
-  return {images.empty() ? KeyList() : KeyList(images), texts.empty() ? KeyList() : KeyList(texts)};
-}
-
-int prepareInput(CommonArg& arg) {
-  switch (arg.resMediaType) {
-    case kResPng: return PNGCache::cacheInput(arg);
-    case kResSvga: {
-      const auto [images, texts] = svgaKeyLists(arg);
-      return Svga2ZovTool::open(arg, images, texts);
-    }
-    case kResWebp: return WebPConverter::webpAniToPngAndSave(arg);
-    case kResQaz: return QazCache::cacheQaz(arg);
-    case kResLottie: return LottieCache::createLottieFrames(arg);
-    default: return 1;  // nothing to prepare
-  }
-}
 
 }  // namespace
 

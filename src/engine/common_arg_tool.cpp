@@ -43,6 +43,8 @@ std::size_t utf16Length(std::string_view text) {
 struct GrowWindow {
   CommonArg& arg;
   explicit GrowWindow(CommonArg& a) : arg(a) { arg.growAllowed = true; }
+  GrowWindow(const GrowWindow&) = delete;
+  GrowWindow& operator=(const GrowWindow&) = delete;
   ~GrowWindow() { arg.growAllowed = false; }
 };
 
@@ -156,7 +158,7 @@ bool CommonArgTool::check(CommonArg& arg, ConvertListener* /*listener: the drive
     ch = floatToInt(float(ch) / arg.hdrScaleFactor);
   }
   const bool audioPresent = arg.resMediaType == kResSvga ? !arg.audioList.empty() : arg.needAudio;
-  if (!audioPresent && !arg.isZuxx && cw < 501 && ch < 501) arg.qazOutput = true;
+  if (isSmallPlainAnimation(cw, ch, audioPresent, arg.isZuxx)) arg.qazOutput = true;
 
   if (arg.enableCrf) {
     if (arg.crf < 0 || arg.crf > 51) return fail("crf=" + std::to_string(arg.crf) + ", no in [0, 51]");

@@ -292,8 +292,4 @@ void GetMaskFrame::copyMaskPixels(std::uint32_t* dst, std::int32_t dstStride, st
   }
 }
 
-Image GetMaskFrame::scaleImage(const Image& mask, float f) {
-  return BilinearScaler::scale(mask, floatToInt(float(mask.width) * f), floatToInt(float(mask.height) * f));
-}
-
 }  // namespace zov

@@ -61,9 +61,6 @@ class GetMaskFrame {
   static void copyMaskPixels(std::uint32_t* dst, std::int32_t dstStride, std::int32_t dstHeight, const Image& source,
                              FrameRect block, FrameRect dstArea);
 
-  // The mask frame scaled by f: (int)(width · f) × (int)(height · f), bilinear.
-  static Image scaleImage(const Image& mask, float f);
-
   // e.maskPath + "%03d.png"
   static std::string maskFramePath(const SrcEntry& e, int frameIndex);
 

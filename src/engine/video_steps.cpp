@@ -1,16 +1,17 @@
-#include "common/frame_file_name.h"
 #include "engine/video_steps.h"
 
 #include <filesystem>
 #include <fstream>
 
-#include "common/number_text.h"
+#include "common/frame_file_name.h"
 #include "common/log_util.h"
 #include "common/md5_util.h"
+#include "common/number_text.h"
 #include "common/path_text.h"
 #include "common/process_util.h"
 #include "common/temp_dir_util.h"
 #include "common/thread_util.h"
+#include "common/work_file_names.h"
 #include "engine/zov_box_tool.h"
 #include "engine/zux_config.h"
 
@@ -96,13 +97,13 @@ std::vector<std::string> encodeArgs(const CommonArg& arg) {
           "-bufsize",
           "2000k",
           "-y",
-          w + "tmp_video.mp4"};
+          w + std::string(kTmpVideoName)};
 }
 
 std::vector<std::string> mergeAudioArgs(const CommonArg& arg) {
   const std::string w = arg.getWorkOutputDir();
   const std::vector<std::string> audio = arg.getAudioList();
-  std::vector<std::string> argv = {textOrNull(arg.ffmpegCmd), "-i", w + "tmp_video.mp4"};
+  std::vector<std::string> argv = {textOrNull(arg.ffmpegCmd), "-i", w + std::string(kTmpVideoName)};
   for (const auto& file : audio) {
     argv.push_back("-i");
     // Absolute, so that a name shaped like a protocol ("concat:...") stays a file name.
@@ -111,22 +112,22 @@ std::vector<std::string> mergeAudioArgs(const CommonArg& arg) {
   argv.push_back("-filter_complex");
   argv.push_back(buildAudioConcatFilter(int(audio.size())));
   for (const char* a : {"-map", "0:v", "-map", "[a]", "-c:v", "copy", "-c:a", "aac", "-y"}) argv.push_back(a);
-  argv.push_back(w + "tmp_video_audio.mp4");
+  argv.push_back(w + std::string(kTmpVideoAudioName));
   return argv;
 }
 
 void cleanTempFiles(const CommonArg& arg) {
   const std::string w = arg.getWorkOutputDir();
   std::error_code ec;
-  fs::remove(w + "tmp_video.mp4", ec);
-  if (arg.hasAudio()) fs::remove(w + "tmp_video_audio.mp4", ec);
-  fs::remove(w + "zuxc.bin", ec);
+  fs::remove(w + std::string(kTmpVideoName), ec);
+  if (arg.hasAudio()) fs::remove(w + std::string(kTmpVideoAudioName), ec);
+  fs::remove(w + std::string(kConfigBoxName), ec);
 }
 
 bool createZov(CommonArg& arg) {
   try {
     const std::string w = arg.getWorkOutputDir();
-    if (!writeConfig(arg, w + "zuxc.json")) {
+    if (!writeConfig(arg, w + std::string(kConfigJsonName))) {
       LogUtil::logError(kTag, "createZuxcJson error io");
       LogUtil::logError(kTag, "createVideo error:null");
       return false;
@@ -140,7 +141,7 @@ bool createZov(CommonArg& arg) {
       return false;
     }
 
-    std::string video = w + "tmp_video.mp4";
+    std::string video = w + std::string(kTmpVideoName);
     if (arg.hasAudio()) {
       LogUtil::logInfo(kTag, "run mergeAudio2Zov");
       if (!runStep(mergeAudioArgs(arg), "mergeAudio2Zov")) {
@@ -148,10 +149,10 @@ bool createZov(CommonArg& arg) {
         cleanTempFiles(arg);
         return false;
       }
-      video = w + "tmp_video_audio.mp4";
+      video = w + std::string(kTmpVideoAudioName);
     }
 
-    auto box = ZovBoxTool::writeBoxFile(w + "zuxc.json", w);
+    auto box = ZovBoxTool::writeBoxFile(w + std::string(kConfigJsonName), w);
     if (!box) throw StepError{box.error().text};
     // Without a box file there is nothing to insert: mp4edit is not run with a made-up path.
     if (!box->has_value()) throw StepError{"the box file was not written"};

@@ -9,6 +9,7 @@
 #include "common/log_util.h"
 #include "common/path_text.h"
 #include "common/temp_dir_util.h"
+#include "common/work_file_names.h"
 
 namespace zov::ZovBoxTool {
 namespace fs = std::filesystem;
@@ -29,7 +30,7 @@ Result<std::optional<std::string>> writeBoxFile(std::string_view configPath, std
     return Error{"the configuration is too large for one box: " + std::to_string(length) + " bytes"};
 
   if (!fs::exists(std::string(folder), ec)) TempDirUtil::ensureDirs(folder);
-  const std::string boxPath = std::string(folder) + "zuxc.bin";
+  const std::string boxPath = std::string(folder) + std::string(kConfigBoxName);
   std::ifstream in(config, std::ios::binary);
   if (!in) return Error{"cannot open " + config.string()};
   std::ofstream out(boxPath, std::ios::binary | std::ios::trunc);

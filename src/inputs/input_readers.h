@@ -1,24 +1,19 @@
-// The input readers the conversion driver calls, one per resource type. Each
-// leaves a folder of "%03d.png" frames (and mask folders) for the engine, or
-// the converter's product, and returns a result below 1 on failure.
+// The input readers, one per resource type, and the one call the conversion
+// driver makes. Each reader leaves a folder of "%03d.png" frames (and mask
+// folders) for the engine, or the converter's product, and returns a result
+// below 1 on failure.
 #pragma once
 
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "common/common_arg.h"
 
 namespace zov {
 
-using KeyList = std::optional<std::vector<std::string>>;
-
-namespace Svga2ZovTool {
-// Draws every frame of svgaFilePath (and the mask frames of the image and
-// text keys) into the input's work folder; sets fps and audioList. Returns the
-// number of frames drawn, 0 on failure.
-int open(CommonArg& arg, const KeyList& imageKeys, const KeyList& textKeys);
-}  // namespace Svga2ZovTool
+// Runs the reader of arg.resMediaType on the conversion thread and returns its
+// result (below 1 on failure); a resource type outside 1 to 5 has nothing to
+// prepare and gives 1. Exceptions of a reader reach the caller.
+int prepareInput(CommonArg& arg);
 
 namespace WebPConverter {
 // Splits webpAniFilePath into canvas-size frames; returns the frame count, -1 on failure.
@@ -33,7 +28,6 @@ int createLottieFrames(CommonArg& arg);
 namespace QazCache {
 // Copies qazFilePath to where the converter's product would lie; 1 on success, -1 when the copy fails.
 int cacheQaz(CommonArg& arg);
-std::string qazWorkDir(const std::string& inputPath);
 std::string qazFramesDir(const std::string& inputPath);
 }  // namespace QazCache
 

@@ -5,11 +5,6 @@
 
 namespace zov {
 
-int WebPConverter::webpAniToPngAndSave(CommonArg&) {
-  LogUtil::logError("WebPConverter", "animated WebP input is not supported by this build");
-  return -1;
-}
-
 int LottieCache::createLottieFrames(CommonArg&) {
   LogUtil::logError("LottieCache", "Lottie input is not supported by this build");
   return -1;

@@ -10,13 +10,11 @@
 namespace zov::QazCache {
 namespace fs = std::filesystem;
 
-std::string qazWorkDir(const std::string& inputPath) { return TempDirUtil::prepareWorkDir(inputPath, false); }
-
 std::string qazFramesDir(const std::string& inputPath) { return TempDirUtil::svgaFramesDir(inputPath); }
 
 int cacheQaz(CommonArg& arg) {
   const std::string input = arg.inputPathOfType();
-  TempFolders::workDir(input, true);
+  TempDirUtil::prepareWorkDir(input, true);
   // Validation wants the frames folder to exist, even though it stays empty.
   TempDirUtil::ensureDirs(qazFramesDir(input));
   std::error_code ec;

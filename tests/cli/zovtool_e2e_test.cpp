@@ -134,7 +134,8 @@ TEST_P(ZovtoolFailure, EndsWithMinusOne) {
   const auto run = zovtool(c.args);
   EXPECT_EQ(run.exitCode, 255) << run.output;
   EXPECT_NE(run.output.find(c.expectedLine), std::string::npos) << run.output;
-  EXPECT_FALSE(fs::exists(work_ + "/output/frames.mp4"));
+  // The output folder is made only for a delivery, whatever the input's name.
+  EXPECT_FALSE(fs::exists(work_ + "/output"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -143,23 +144,23 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoSuchOption", "-help", nullptr, "ZovCommand\tError:Execute CMD failed: not support"},
         FailureCase{"OutputDirFirst", "-outputDir x", nullptr, "Execute CMD failed: not support"},
         FailureCase{"EmptyArgument", "-configPath ''", nullptr, "Execute CMD failed: not support"},
-        FailureCase{"OnlyOption", "-configJSON", nullptr, "Execute CMD failed: "},
-        FailureCase{"MissingFile", "-configPath nothing.json", nullptr, "Execute CMD failed: "},
-        FailureCase{"BadBase64", "-configJSON 'e30=\n'", nullptr, "Execute CMD failed: "},
+        FailureCase{"OnlyOption", "-configJSON", nullptr, "Execute CMD failed: MissingValue: -configJSON needs a value"},
+        FailureCase{"MissingFile", "-configPath nothing.json", nullptr, "Execute CMD failed: UnreadableFile: "},
+        FailureCase{"BadBase64", "-configJSON 'e30=\n'", nullptr, "Execute CMD failed: BadBase64: "},
         FailureCase{"ByteOrderMark", "-configPath cmd.json", "\xEF\xBB\xBF{\"resourceType\":\"png\"}",
-                    "Execute CMD failed: "},
-        FailureCase{"BadJson", "-configPath cmd.json", "{\"resourceType\":", "Execute CMD failed: "},
+                    "Execute CMD failed: BadJson: "},
+        FailureCase{"BadJson", "-configPath cmd.json", "{\"resourceType\":", "Execute CMD failed: BadJson: "},
         FailureCase{"DuplicateKey", "-configPath cmd.json", R"({"resourceType":"png","resourceType":"png"})",
-                    "Execute CMD failed: "},
+                    "Execute CMD failed: BadJson: "},
         FailureCase{"MissingInputPath", "-configPath cmd.json", R"({"resourceType":"png"})",
-                    "Bad inputPath params : "},
+                    "Execute CMD failed: BadCommand: Bad inputPath params : "},
         FailureCase{"UnknownType", "-configPath cmd.json", R"({"resourceType":"gif","inputPath":"frames"})",
                     "Execute CMD failed because parse Command Args failed!"},
         FailureCase{"MissingAudio", "-configPath cmd.json",
                     R"({"resourceType":"png","inputPath":"frames","audio":"none.mp3"})", "Execute CMD err: onError"},
         FailureCase{"MissingFrames", "-configPath cmd.json", R"({"resourceType":"png","inputPath":"nothing"})",
                     "Execute CMD err: onError"},
-        FailureCase{"PendingReader", "-configPath cmd.json", R"({"resourceType":"webp","inputPath":"a.webp"})",
+        FailureCase{"MissingWebp", "-configPath cmd.json", R"({"resourceType":"webp","inputPath":"a.webp"})",
                     "Execute CMD err: onError"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <istream>
+#include <string>
+#include <thread>
+
 #include "common/process_util.h"
 #include "support/test_support.h"
 
@@ -26,6 +30,25 @@ TEST(ProcessUtil, ReportsExitCodes) {
     ASSERT_TRUE(result.ok()) << c.name;
     EXPECT_EQ(*result, c.code) << c.name;
   }
+}
+
+TEST(ProcessUtil, ReadsMergedOutputOnTheCallingThreadAndDrainsTheRest) {
+  std::string firstLine;
+  std::thread::id reader;
+  testing::internal::CaptureStdout();
+  const auto result = ProcessUtil::runReadingOutput(
+      {"/bin/sh", "-c", "echo err >&2; sleep 0.1; echo out; head -c 2000000 /dev/zero; exit 4"}, [&](std::istream& in) {
+        reader = std::this_thread::get_id();
+        std::getline(in, firstLine);
+      });
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // nothing logged, whatever the code
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(*result, 4);
+  EXPECT_EQ(firstLine, "err");
+  EXPECT_EQ(reader, std::this_thread::get_id());
+  bool called = false;
+  EXPECT_FALSE(ProcessUtil::runReadingOutput({"/no/such/program"}, [&](std::istream&) { called = true; }).ok());
+  EXPECT_FALSE(called);
 }
 
 TEST(ProcessUtil, MissingProgramIsAnErrorNotAnExitCode) {

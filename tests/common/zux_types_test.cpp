@@ -39,6 +39,8 @@ TEST(ZuxTypes, SourceObjectsFollowTheirType) {
   image.fontSize = 3.0f;
   EXPECT_EQ(image.toJson(),
             R"({"srcId":"0","srcType":"img","srcTag":"av\"a\\tar","loadType":"net","fitType":"fitXY","w":0,"h":0})");
+  EXPECT_EQ((SrcList{{image, text}}).toJson(), "\"src\":[" + image.toJson() + "," + text.toJson() + "]");
+  EXPECT_EQ(SrcList().toJson(), "\"src\":[]");
 }
 
 TEST(ZuxTypes, RectsAndMaskFrames) {

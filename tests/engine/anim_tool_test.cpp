@@ -10,6 +10,7 @@
 #include "engine/anim_tool.h"
 #include "engine/frame_packer.h"
 #include "engine/get_mask_frame.h"
+#include "support/log_recorder.h"
 #include "support/media_support.h"
 #include "support/test_support.h"
 
@@ -58,10 +59,10 @@ struct Conversion {
 Conversion convert(const std::shared_ptr<CommonArg>& arg) {
   Conversion run;
   auto tool = AnimTool::create(std::make_shared<FramePacker>(), std::make_shared<GetMaskFrame>(), run.listener);
-  testing::internal::CaptureStdout();
+  test::LogRecorder::instance().clear();
   tool->createAllFrameImage(arg);
   tool->waitForWorkers();
-  run.log = testing::internal::GetCapturedStdout();
+  run.log = test::LogRecorder::instance().text();
   return run;
 }
 
@@ -106,7 +107,7 @@ TEST(AnimTool, AFrameThatFailsToPackFailsTheVideoOnce) {
   EXPECT_EQ(run.listener->completions, 0);
   EXPECT_EQ(run.listener->errors, 1);
   EXPECT_EQ(run.listener->progress.size(), 10u);  // the failed frame still counts
-  EXPECT_NE(run.log.find("AnimTool\tError:createFrame[4] error:"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("E AnimTool createFrame[4] error:"), std::string::npos) << run.log;
   EXPECT_NE(run.log.find("packed frame 004.png is missing"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("run createZov"), std::string::npos);  // ffmpeg never ran on a gap
 }
@@ -118,7 +119,7 @@ TEST(AnimTool, ToolThatCannotStartEndsWithOneError) {
   arg->ffmpegCmd = dir + "/no-ffmpeg-here";
   const Conversion run = convert(arg);
   EXPECT_EQ(run.listener->errors, 1);
-  EXPECT_NE(run.log.find("AnimTool\trun createZov\nAnimTool\tError:createVideo error:"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("I AnimTool run createZov\nE AnimTool createVideo error:"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("createZov result="), std::string::npos);
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "common/frame_file_name.h"
 #include "common/temp_dir_util.h"
 #include "engine/pack_error.h"
 #include "packing_test_util.h"
@@ -25,13 +26,8 @@ class CheckTest : public ::testing::Test {
   std::string framesOf(int w, int h, int frames = 1) {
     dir_ = test::preparePngFramesDir(arg_, "/input/anim");
     test::writeImage(dir_ + "000.png", test::filled(w, h, 0x80FFFFFF));
-    for (int i = 1; i < frames; ++i) test::writeFile(dir_ + frameName(i), "");
+    for (int i = 1; i < frames; ++i) test::writeFile(dir_ + frameFileName(i), "");
     return dir_;
-  }
-  static std::string frameName(int i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%03d.png", i);
-    return name;
   }
   bool errorLogged(const std::string& message) { return LogRecorder::instance().contains("E CommonArgTool " + message); }
 
@@ -80,9 +76,15 @@ INSTANTIATE_TEST_SUITE_P(
                                  112, 112, std::nanf("")}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CommonArgToolLayout, SizesBeyond32BitsAreComputedIn64Bits) {
-  const auto layout = CommonArgTool::layoutAreas(std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(), 0.5f);
-  EXPECT_GT(layout.videoW, std::int64_t(std::numeric_limits<std::int32_t>::max()));
+TEST(CommonArgToolLayout, SizesBeyond32BitsAreExactIn64BitsAndPlacesSaturate) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  const auto layout = CommonArgTool::layoutAreas(kMax, kMax, 0.5f);
+  // As a float the side rounds up to 2^31, so the alpha side is 2^30; the
+  // alpha area's place saturates, the video width does not wrap.
+  EXPECT_FALSE(layout.alphaBelow);
+  EXPECT_EQ(layout.aFrame, (FrameRect{kMax, 0, 1 << 30, 1 << 30}));
+  EXPECT_EQ(layout.videoW, std::int64_t(kMax) + 4 + (1 << 30));
+  EXPECT_EQ(layout.videoH, kMax);
 }
 
 TEST_F(CheckTest, CountsFramesUpToTheFirstGapAndAtMost1000) {

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "engine/bilinear_scaler.h"
+#include "common/frame_file_name.h"
 #include "engine/common_arg_tool.h"
 #include "engine/pack_error.h"
-#include "engine/png_cache.h"
+#include "inputs/png_cache.h"
 #include "packing_test_util.h"
 #include "support/test_support.h"
 
@@ -70,32 +70,26 @@ class PackImageTest : public ::testing::Test {
   FramePacker packer_;
 };
 
-Image gradient(int w, int h) {
-  Image image(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      image.set(x, y, packArgb(std::uint32_t(x * 255 / (w - 1)), std::uint32_t(y * 4 % 256), 90, 200));
-  return image;
-}
-
 TEST_F(PackImageTest, HalfScaleAlphaIsABilinearReductionOfTheWholeFrame) {
-  layout(100, 60, 0.5f);  // alpha area (0, 64, 50, 30) below, video 112 × 96
-  ASSERT_EQ(arg_.aFrame, (FrameRect{0, 64, 50, 30}));
-  const Image frame = gradient(110, 70);  // larger than the colour area
+  layout(4, 2, 0.5f);
+  ASSERT_EQ(arg_.aFrame, (FrameRect{0, 6, 2, 1}));
+  // A white frame twice the colour area's size: the alpha area reduces the
+  // whole frame, so its two pixels sample halfway between columns 1|2 and
+  // 5|6 of rows 1|2, and nothing else counts.
+  Image frame(8, 4, 0x00FFFFFF);
+  const auto alpha = [&](int x, int y, std::uint32_t a) { frame.set(x, y, a << 24 | 0xFFFFFFu); };
+  alpha(1, 1, 0), alpha(2, 1, 40), alpha(1, 2, 80), alpha(2, 2, 120);    // mean 60
+  alpha(5, 1, 200), alpha(6, 1, 200), alpha(5, 2, 200), alpha(6, 2, 200);  // mean 200
+  alpha(3, 1, 255), alpha(0, 3, 255), alpha(7, 0, 255);                    // outside both samples
   const Image packed = packer_.packImage(frame, arg_);
-  ASSERT_EQ(packed.width, 112);
-  ASSERT_EQ(packed.height, 96);
-  const Image reduced = BilinearScaler::scale(frame, 50, 30);
-  for (int y = 0; y < 96; ++y)
-    for (int x = 0; x < 112; ++x) {
+  ASSERT_EQ(packed.width, 16);
+  ASSERT_EQ(packed.height, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
       std::uint32_t expected = 0xFF000000u;  // gap and margins
-      if (x < 100 && y < 60) {
-        const std::uint32_t p = frame.at(x, y), a = p >> 24;
-        expected = packArgb(255, redOf(p) * a / 255, greenOf(p) * a / 255, blueOf(p) * a / 255);
-      } else if (x < 50 && y >= 64 && y < 94) {
-        const std::uint32_t a = reduced.at(x, y - 64) >> 24;
-        expected = packArgb(255, a, a, a);
-      }
+      if (x < 4 && y < 2) expected = 0xFF000000u | (frame.at(x, y) >> 24) * 0x010101u;  // white over black
+      if (y == 6 && x == 0) expected = 0xFF3C3C3Cu;
+      if (y == 6 && x == 1) expected = 0xFFC8C8C8u;
       ASSERT_EQ(packed.at(x, y), expected) << x << "," << y;
     }
 }
@@ -211,8 +205,7 @@ TEST(FramePackerGlow, SoftAlphaAnimationPacksOnEightWorkers) {
   EXPECT_EQ(failures.load(), 0);
 
   for (int i = 0; i < arg.totalFrame; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%03d.png", i);
+    const std::string name = frameFileName(i);
     const Image input = test::readImage(arg.getFramesDir() + name);
     const Image packed = test::readImage(arg.getPackedFramesDir() + name);
     ASSERT_EQ(packed.width, arg.videoW);

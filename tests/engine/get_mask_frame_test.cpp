@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/frame_file_name.h"
 #include "engine/common_arg_tool.h"
 #include "engine/pack_error.h"
 #include "packing_test_util.h"
@@ -50,11 +51,6 @@ class MaskTest : public ::testing::Test {
     e.maskPath = dir;
     arg_.srcList.items.push_back(e);
     return arg_.srcList.items.back();
-  }
-  static std::string frameFileName(int i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%03d.png", i);
-    return name;
   }
 
   std::vector<FrameRect> placed(const std::optional<MaskFrame>& frame) {

@@ -1,4 +1,4 @@
-#include "engine/png_cache.h"
+#include "inputs/png_cache.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "engine/zov_box_tool.h"
+#include "support/log_recorder.h"
 #include "support/test_support.h"
 
 namespace zov {
@@ -14,9 +17,9 @@ TEST(ZovBoxTool, WrapsTheConfigurationIntoOneBox) {
     std::string payload;
     for (std::size_t i = 0; i < length; ++i) payload.push_back(char('a' + i % 26));
     test::writeFile(dir + "/zuxc.json", payload);
-    testing::internal::CaptureStdout();
+    test::LogRecorder::instance().clear();
     auto box = ZovBoxTool::writeBoxFile(dir + "/zuxc.json", dir + "/out/new/");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ZovBoxTool\tsuccess\n");
+    EXPECT_EQ(test::LogRecorder::instance().lines(), std::vector<std::string>{"I ZovBoxTool success"});
     ASSERT_TRUE(box.ok());
     ASSERT_TRUE(box->has_value());
     EXPECT_EQ(**box, dir + "/out/new/zuxc.bin");
@@ -33,9 +36,9 @@ TEST(ZovBoxTool, WrapsTheConfigurationIntoOneBox) {
 
 TEST(ZovBoxTool, MissingConfigurationGivesNoBox) {
   const std::string dir = test::makeScratchDir("box-missing");
-  testing::internal::CaptureStdout();
+  test::LogRecorder::instance().clear();
   auto box = ZovBoxTool::writeBoxFile(dir + "/zuxc.json", dir + "/");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "ZovBoxTool\tinput file not exist\n");
+  EXPECT_EQ(test::LogRecorder::instance().lines(), std::vector<std::string>{"I ZovBoxTool input file not exist"});
   ASSERT_TRUE(box.ok());
   EXPECT_FALSE(box->has_value());
   EXPECT_FALSE(std::filesystem::exists(dir + "/zuxc.bin"));

@@ -36,21 +36,6 @@ std::string sourceDir() { return envOr("ZOV_SOURCE_DIR", ZOV_SOURCE_DIR_DEFAULT)
 std::string buildDir() { return envOr("ZOV_BUILD_DIR", ZOV_BUILD_DIR_DEFAULT); }
 std::string fixturePath(std::string_view name) { return sourceDir() + "/tests/fixtures/" + std::string(name); }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const std::string& path, std::string_view bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
 CommandResult runShell(const std::string& command) {
   CommandResult result;
   FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/test_files.h"
+
 namespace zov::test {
 
 // This process's private temporary folder (the value of TMPDIR).
@@ -19,9 +21,6 @@ std::string sourceDir();
 std::string buildDir();
 // tests/fixtures/<name>
 std::string fixturePath(std::string_view name);
-
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, std::string_view bytes);
 
 // Runs a command line through the shell (tests only), capturing stdout+stderr.
 struct CommandResult {

@@ -7,18 +7,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/test_files.h"
 #include "svga/svga_test_util.h"
 
 namespace zov::test {
 namespace {
-
-std::string bytesOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 template <typename T>
 T checked(Result<T> result, const std::string& what) {
@@ -35,15 +28,15 @@ std::uint32_t premultiplied(std::uint32_t argb, int shift) {
 }  // namespace
 
 SVGAVideoEntity openSvgaSample(const std::string& path, const std::string& cacheDir) {
-  const std::string bytes = bytesOf(path);
+  const std::string bytes = readFile(path);
   if (bytes.size() >= 4 && bytes.compare(0, 4, "PK\x03\x04") == 0) {
     unzipTopLevel(path, cacheDir);
     const std::string binary = cacheDir + "/movie.binary";
     if (std::filesystem::exists(binary)) {
-      const std::string message = bytesOf(binary);
+      const std::string message = readFile(binary);
       return checked(SVGAVideoEntity::fromMessageBytes(wire::span(message), cacheDir), path);
     }
-    const auto document = checked(parseMovieSpec(bytesOf(cacheDir + "/movie.spec")), path);
+    const auto document = checked(parseMovieSpec(readFile(cacheDir + "/movie.spec")), path);
     return checked(SVGAVideoEntity::fromJson(document, cacheDir), path);
   }
   const std::string body = inflateZlib(bytes);

@@ -1,6 +1,6 @@
 // Helpers of the renderer's tests, its reference check and its benchmark:
 // the sample movies opened the way the reader entry opens them, and the
-// comparison of a drawn frame with a frame drawn by another player.
+// comparison of a drawn frame with its reference frame.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The frame renderer on small movies built in code, where each picture shows
-// one rule, and on the sample movies against frames another player drew.
+// one rule, and on the sample movies against their reference frames.
 #include "inputs/svga/svga_drawer.h"
 
 #include <gtest/gtest.h>
@@ -662,9 +662,9 @@ void PrintTo(const ReferenceCase& c, std::ostream* os) { *os << c.sample; }
 
 class ReferenceFrames : public SVGADrawerTest, public ::testing::WithParamInterface<ReferenceCase> {};
 
-// Another player's frames: ours match them but for antialiased edges, stroke
-// ends and faint sprites it leaves out (see the reference folder's README).
-TEST_P(ReferenceFrames, MatchTheOtherPlayer) {
+// The reference frames: ours match them but for antialiased edges, stroke
+// ends and faint sprites they leave out (see the reference folder's README).
+TEST_P(ReferenceFrames, MatchTheReference) {
   const ReferenceCase& c = GetParam();
   const std::string cache = test::makeScratchDir("sample");
   const SVGAVideoEntity movie = test::openSvgaSample(samplePath(c.sample), cache);

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/test_files.h"
 #include "svga/svga_test_util.h"
 
 namespace {
@@ -63,14 +64,6 @@ int main(int argc, char** argv) {
   using namespace zov::test;
   const std::string out = argv[1];
   const std::string samples = std::string(ZOV_SVGA_SAMPLES) + "/";
-  const auto readFile = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  const auto writeFile = [](const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-  };
   const auto seed = [&](const std::string& name, char kind, const std::string& bytes) {
     writeFile(out + "/" + name, std::string(1, kind) + bytes);
   };

@@ -13,23 +13,9 @@
 #include <QBuffer>
 #include <QImage>
 
+#include "support/test_files.h"
 
 namespace zov::test {
-namespace {
-
-std::string fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void putFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-}  // namespace
 
 namespace wire {
 
@@ -102,7 +88,7 @@ std::string inflateZlib(std::string_view compressed) {
 }
 
 void unzipTopLevel(const std::string& archivePath, const std::string& folder) {
-  const std::string bytes = fileBytes(archivePath);
+  const std::string bytes = readFile(archivePath);
   archive* a = archive_read_new();
   archive_read_support_format_zip(a);
   if (archive_read_open_memory(a, bytes.data(), bytes.size()) != ARCHIVE_OK) {
@@ -116,7 +102,7 @@ void unzipTopLevel(const std::string& archivePath, const std::string& folder) {
     std::string content;
     char buffer[8192];
     for (la_ssize_t n; (n = archive_read_data(a, buffer, sizeof buffer)) > 0;) content.append(buffer, n);
-    putFile(folder + "/" + name, content);
+    writeFile(folder + "/" + name, content);
   }
   archive_read_free(a);
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "inputs/svga/svga_util.h"
+#include "support/log_recorder.h"
 #include "support/test_support.h"
 #include "svga/svga_test_util.h"
 
@@ -59,16 +60,16 @@ struct Unzipped {
 
 Unzipped unzipInto(const std::string& zip, const std::string& dir, const SvgaUtil::ArchiveLimits& limits = {}) {
   fs::create_directories(dir);
-  testing::internal::CaptureStdout();
+  test::LogRecorder::instance().clear();
   SvgaUtil::unzip(test::wire::span(zip), dir, limits);
   Unzipped u;
-  u.out = testing::internal::GetCapturedStdout();
+  u.out = test::LogRecorder::instance().text();
   u.files = filesIn(dir);
   return u;
 }
 
-constexpr char kPrepare[] = "SvgaUtil\t================ unzip prepare ================\n";
-constexpr char kComplete[] = "SvgaUtil\tError:================ unzip complete ================\n";
+constexpr char kPrepare[] = "I SvgaUtil ================ unzip prepare ================\n";
+constexpr char kComplete[] = "E SvgaUtil ================ unzip complete ================\n";
 
 TEST(SvgaUtil, UnzipWritesTopLevelFilesOnly) {
   const std::string root = test::makeScratchDir("unzip");

@@ -1,7 +1,5 @@
 // The converter stand-in, run as a program on a frames folder and on a
 // Lottie document.
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/zip_entries.h"
 #include "tool_run.h"
 
 namespace zov::test {
@@ -20,29 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string converterPath() { return buildDir() + "/mac/ZADORedurivod"; }
-
-// The entries of a zip archive, in stored order, with their bytes.
-std::vector<std::pair<std::string, std::string>> readArchive(const std::string& path) {
-  std::vector<std::pair<std::string, std::string>> entries;
-  archive* a = archive_read_new();
-  archive_read_support_format_zip(a);
-  if (archive_read_open_filename(a, path.c_str(), 1 << 14) != ARCHIVE_OK) {
-    ADD_FAILURE() << "cannot open " << path << ": " << archive_error_string(a);
-    archive_read_free(a);
-    return entries;
-  }
-  archive_entry* entry = nullptr;
-  while (archive_read_next_header(a, &entry) == ARCHIVE_OK) {
-    std::string bytes;
-    char buffer[8192];
-    la_ssize_t n;
-    while ((n = archive_read_data(a, buffer, sizeof buffer)) > 0) bytes.append(buffer, std::size_t(n));
-    EXPECT_EQ(n, 0) << archive_error_string(a);
-    entries.emplace_back(archive_entry_pathname(entry), std::move(bytes));
-  }
-  archive_read_free(a);
-  return entries;
-}
 
 TEST(ConverterStandIn, ZipsAFramesFolderBesideIt) {
   const std::string dir = makeScratchDir("converter-frames");
@@ -63,7 +39,7 @@ TEST(ConverterStandIn, ZipsAFramesFolderBesideIt) {
   EXPECT_EQ(listFolder(dir), (std::vector<std::string>{"zov_frames", "zov_frames.qaz"}));
   EXPECT_EQ(listFolder(frames), before);
 
-  const auto entries = readArchive(dir + "/zov_frames.qaz");
+  const auto entries = readZipEntries(dir + "/zov_frames.qaz");
   const std::vector<std::string> frameNames = {"000.png", "001.png", "999.png", "1000.png"};
   ASSERT_EQ(entries.size(), 1 + frameNames.size());
   EXPECT_EQ(entries[0].first, "manifest.json");
@@ -88,7 +64,7 @@ TEST(ConverterStandIn, ZipsALottieDocumentUnderItsNameWithQaz) {
   EXPECT_EQ(listFolder(dir), (std::vector<std::string>{"lottieFrames.json", "lottieFrames.qaz"}));
   EXPECT_EQ(readFile(dir + "/lottieFrames.json"), document);
 
-  const auto entries = readArchive(dir + "/lottieFrames.qaz");
+  const auto entries = readZipEntries(dir + "/lottieFrames.qaz");
   ASSERT_EQ(entries.size(), 2u);
   const nlohmann::json manifest = nlohmann::json::parse(entries[0].second);
   EXPECT_EQ(manifest["fps"], 30);

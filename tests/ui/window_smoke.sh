@@ -24,6 +24,7 @@ mkdir -p "$work"
 ln -s "$build/mac" "$work/mac"
 cp -r "$source/examples/orb" "$work/orb"
 export TMPDIR="$out/tmp" HOME="$out/home"
+export LSAN_OPTIONS="suppressions=$source/tests/ui/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 mkdir -p "$TMPDIR"
 
 pids=()

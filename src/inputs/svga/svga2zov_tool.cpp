@@ -11,7 +11,7 @@
 #include "common/log_util.h"
 #include "common/path_text.h"
 #include "common/temp_dir_util.h"
-#include "inputs/input_readers.h"
+#include "inputs/svga/svga_reader.h"
 #include "inputs/svga/svga.h"
 #include "inputs/svga/svga_drawer.h"
 #include "inputs/svga/svga_util.h"
@@ -75,12 +75,9 @@ int openMessage(std::span<const std::uint8_t> bytes, CommonArg& arg, const std::
                        txtKeys);
 }
 
-void report(const std::string& message) {
-  std::fprintf(stderr, "Svga2ZovTool: %s\n", message.c_str());
-  LogUtil::logError(kTag, message);
-}
-
-}  // namespace
+// The reason goes to standard error only: the driver's one failure report
+// follows, and the reading's own log lines stay informational.
+void report(const std::string& message) { std::fprintf(stderr, "Svga2ZovTool: %s\n", message.c_str()); }
 
 int openUnzipped(const std::string& cacheDir, CommonArg& arg, const KeyList& imgKeys, const KeyList& txtKeys) {
   const std::string binary = cacheDir + "/movie.binary";
@@ -109,6 +106,8 @@ int openUnzipped(const std::string& cacheDir, CommonArg& arg, const KeyList& img
   if (!used.empty()) fs::remove(used, ec);
   return 0;
 }
+
+}  // namespace
 
 int open(CommonArg& arg, const KeyList& imgKeys, const KeyList& txtKeys) {
   try {

@@ -201,8 +201,8 @@ SVGADrawer::SVGADrawer(const SVGAVideoEntity& entity, std::string cacheDir, KeyL
       }
     }
   };
-  addFolders(imageKeys_, "imgMask_", false);
-  addFolders(textKeys_, "txtMask_", true);
+  addFolders(imageKeys_, TempDirUtil::kImageMaskPrefix, false);
+  addFolders(textKeys_, TempDirUtil::kTextMaskPrefix, true);
 }
 
 SVGADrawer::~SVGADrawer() = default;
@@ -212,7 +212,7 @@ int SVGADrawer::drawAllFrames(CommonArg& arg) {
   float factor = 1.0f;
   const std::int32_t viewWidth = doubleToInt(movie_.videoSize.width);
   const std::int32_t viewHeight = doubleToInt(movie_.videoSize.height);
-  if (arg.audioList.empty() && !arg.isZuxx && viewWidth < 501 && viewHeight < 501 && arg.hdrScaleFactor > 1.0f) {
+  if (isSmallPlainAnimation(viewWidth, viewHeight, !arg.audioList.empty(), arg.isZuxx) && arg.hdrScaleFactor > 1.0f) {
     factor = arg.hdrScaleFactor;
     arg.hdrUpscaled = true;
   }

@@ -20,7 +20,7 @@
 
 #include "common/common_arg.h"
 #include "common/result.h"
-#include "inputs/input_readers.h"
+#include "inputs/svga/svga_reader.h"
 #include "inputs/svga/movie.h"
 #include "inputs/svga/sprite_drawer.h"
 

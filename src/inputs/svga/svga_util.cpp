@@ -32,6 +32,11 @@ struct ArchiveCloser {
   void operator()(archive* a) const { archive_read_free(a); }
 };
 
+// Ends a started inflater on every way out of inflate.
+struct InflateEnd {
+  void operator()(z_stream* z) const { inflateEnd(z); }
+};
+
 struct Fd {
   int fd = -1;
   ~Fd() {
@@ -115,6 +120,7 @@ Result<std::vector<std::uint8_t>> inflate(std::span<const std::uint8_t> compress
   if (compressed.empty()) return out;
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return Error{"cannot start the zlib inflater"};
+  const std::unique_ptr<z_stream, InflateEnd> started(&z);
   z.next_in = const_cast<Bytef*>(compressed.data());
   // zlib counts input in 32 bits; the caller's bound keeps files below that.
   z.avail_in = uInt(std::min<std::size_t>(compressed.size(), 0xFFFFFFFFu));
@@ -125,19 +131,14 @@ Result<std::vector<std::uint8_t>> inflate(std::span<const std::uint8_t> compress
     const int r = ::inflate(&z, Z_NO_FLUSH);
     if (r == Z_DATA_ERROR || r == Z_MEM_ERROR || r == Z_STREAM_ERROR) {
       const std::string why = z.msg ? z.msg : "data error";
-      inflateEnd(&z);
       return Error{"the file is not a valid zlib stream: " + why};
     }
     const std::size_t produced = sizeof step - z.avail_out;
     if (produced == 0) break;
-    if (out.size() + produced > maxBytes) {
-      inflateEnd(&z);
-      return Error{"the movie inflates past " + std::to_string(maxBytes) + " bytes"};
-    }
+    if (out.size() + produced > maxBytes) return Error{"the movie inflates past " + std::to_string(maxBytes) + " bytes"};
     out.insert(out.end(), step, step + produced);
     if (r == Z_STREAM_END || r == Z_NEED_DICT) break;
   }
-  inflateEnd(&z);
   return out;
 }
 

@@ -1,4 +1,4 @@
-#include "engine/png_cache.h"
+#include "inputs/png_cache.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -101,8 +101,6 @@ void CopyDirVisitor::walk() const {
   }
   copyTree(source, fs::path(target_));
 }
-
-std::string cachedFramesDir(std::string_view inputFolder) { return TempDirUtil::pngCachedFramesDir(inputFolder); }
 
 std::string cacheRoot(bool clean) { return TempDirUtil::pngCacheRoot(clean); }
 

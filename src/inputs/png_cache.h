@@ -21,10 +21,6 @@ namespace zov::PNGCache {
 // or lies inside it, is refused before anything is deleted.
 int cacheInput(CommonArg& arg);
 
-// T/zov/zov_frames/N for an input folder, N its last name after "." and ".."
-// are resolved; creates nothing.
-std::string cachedFramesDir(std::string_view inputFolder);
-
 // T/zov/zov_frames; with clean on it is deleted with its contents and made again.
 std::string cacheRoot(bool clean);
 

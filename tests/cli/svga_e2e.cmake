@@ -1,1 +1,0 @@
-target_sources(cli_tests PRIVATE zovtool_svga_e2e_test.cpp)

@@ -1,3 +1,0 @@
-add_executable(svga_reader_tests svga_util_test.cpp)
-target_link_libraries(svga_reader_tests PRIVATE zov_svga zov_svga_test_util zov_test_support ZLIB::ZLIB)
-zov_add_gtest(svga_reader_tests)
