@@ -1,7 +1,5 @@
 #include "ui/dynamic_item_area.h"
 
-#include <algorithm>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -11,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zov::ui {
 namespace {
@@ -117,13 +116,15 @@ void SourceRow::addLine(QWidget* line) { root_->addWidget(line); }
 
 QWidget* SourceRow::buildMainLine() {
   const AreaLook& look = lookOf(kind_);
-  return lineOf(10, 10, {idLabel_, new QLabel(look.tagLabel), tagField_, new QLabel(" source type:"), typeCombo_,
-                        new QLabel(" fit type:"), fitCombo_, deleteLabel_});
+  return lineOf(10, 10,
+                {idLabel_, new QLabel(look.tagLabel), tagField_, new QLabel(" source type:"), typeCombo_,
+                 new QLabel(" fit type:"), fitCombo_, deleteLabel_});
 }
 
 QWidget* SourceRow::buildTextOptions() {
-  textOptions_ = lineOf(10, 10, {new QLabel(lookOf(kind_).colorLabel), colorField_, new QLabel(" alignment:"),
-                                 alignmentCombo_, new QLabel("font size(px):"), fontSizeField_, boldCheckBox_});
+  textOptions_ = lineOf(10, 10,
+                        {new QLabel(lookOf(kind_).colorLabel), colorField_, new QLabel(" alignment:"), alignmentCombo_,
+                         new QLabel("font size(px):"), fontSizeField_, boldCheckBox_});
   textOptions_->setVisible(false);
   return textOptions_;
 }

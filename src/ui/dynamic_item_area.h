@@ -5,13 +5,12 @@
 // conversion reads the rows only through rowValues(), at the click.
 #pragma once
 
+#include <QLabel>
+#include <QWidget>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <QLabel>
-#include <QWidget>
 
 #include "ui/dynamic_item_source.h"
 

@@ -20,7 +20,6 @@ enum class ItemAreaKind { kSvga, kPng };
 // Log tag of an area's messages: "SVGA2ZovUI" or "ZuxxUI".
 std::string_view itemAreaTag(ItemAreaKind kind);
 
-
 // Reports a row that makes no entry: an error line under the area's tag and an
 // alert titled "Error", both with the message. Must not wait for the alert.
 using RowFailureReport = std::function<void(std::string_view tag, const std::string& message)>;

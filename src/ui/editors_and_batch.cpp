@@ -1,7 +1,7 @@
 #include "ui/editors_and_batch.h"
 
-#include <QLayout>
 #include <QCheckBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -37,8 +37,8 @@ void finishBatch(ToolUI& ui, const BatchResult& result, const std::vector<std::s
     LogUtil::logError(kTag, "batch ended: the conversion of " + lastElement(files[tried]) +
                                 " did not start, so the files after it were not converted");
   } else if (result.failed > 0) {
-    LogUtil::logError(kTag, "batch ended: " + std::to_string(result.delivered) + " of " +
-                                std::to_string(files.size()) + " files delivered");
+    LogUtil::logError(kTag, "batch ended: " + std::to_string(result.delivered) + " of " + std::to_string(files.size()) +
+                                " files delivered");
   }
   if (!result.everyFileDelivered()) {
     ui.finishConvert(false, "");
@@ -54,20 +54,21 @@ bool runBatch(ToolUI& ui, const WindowSnapshot& s, const ConvertOne& convertOne)
   if (!isPanelType(s.resourceType) || !s.panelOf(s.resourceType).batch) return false;
   const auto files = listBatchEntries(s.panelOf(s.resourceType).pathText, batchSuffix(s.resourceType));
   if (!files || files->empty()) return false;
-  const BatchSteps steps{
-      [&ui](const std::string& file) {
-        LogUtil::logInfo(kTag, "Convert file : " + lastElement(file));
-        ui.showConvertingFile(file);
-      },
-      // The batch shows the final status itself, after the last file.
-      [&convertOne](const std::string& file, bool) {
-        return convertOne(file, false) ? FileStart::kStarted : FileStart::kStopped;
-      }};
+  auto announce = [&ui](const std::string& file) {
+    LogUtil::logInfo(kTag, "Convert file : " + lastElement(file));
+    ui.showConvertingFile(file);
+  };
+  // The batch shows the final status itself, after the last file.
+  auto convert = [&convertOne](const std::string& file, bool) {
+    return convertOne(file, false) ? FileStart::kStarted : FileStart::kStopped;
+  };
+  const BatchSteps steps{announce, convert};
   finishBatch(ui, convertFiles(*files, ui.batchGate(), steps), *files);
   return true;
 }
 
-std::optional<SrcEntry> itemSource(ToolUI& ui, const ItemRowValues& row, std::int32_t type, const std::string& svgaPath) {
+std::optional<SrcEntry> itemSource(ToolUI& ui, const ItemRowValues& row, std::int32_t type,
+                                   const std::string& svgaPath) {
   const ItemAreaKind kind = type == kResSvga ? ItemAreaKind::kSvga : ItemAreaKind::kPng;
   return makeSource(kind, row, svgaPath, [&ui](std::string_view tag, const std::string& message) {
     LogUtil::logError(tag, message);
@@ -99,8 +100,7 @@ void installEditorsAndBatch(ToolUI& ui) {
   }
   DynamicItemArea* png =
       placeArea(new ZuxxUI([&ui] { return chooseMaskFolder(ui); }), ui.controls().pngItemArea, kAreaNames[0]);
-  DynamicItemArea* svga =
-      placeArea(new DynamicItemArea(ItemAreaKind::kSvga), ui.svgaPanel().itemArea(), kAreaNames[1]);
+  DynamicItemArea* svga = placeArea(new DynamicItemArea(ItemAreaKind::kSvga), ui.svgaPanel().itemArea(), kAreaNames[1]);
   WindowExtensions extensions;
   extensions.readItemRows = [png, svga](std::int32_t type) { return (type == kResSvga ? svga : png)->rowValues(); };
   extensions.itemSource = [&ui](const ItemRowValues& row, std::int32_t type, const std::string& svgaPath) {

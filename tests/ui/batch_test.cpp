@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -7,8 +9,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "support/test_support.h"
 #include "ui/batch_conversion.h"
@@ -78,9 +78,9 @@ TEST(InputPathCheck, FolderModeWantsAFolderAndFileModeAFile) {
     std::optional<PathAlert> expected;
   };
   const std::vector<Case> cases{
-      {dir, true, std::nullopt},          {file, true, folderAlert},     {"", true, folderAlert},
+      {dir, true, std::nullopt},          {file, true, folderAlert},      {"", true, folderAlert},
       {dir + "/none", true, folderAlert}, {" " + dir, true, folderAlert},  // taken as typed
-      {file, false, std::nullopt},        {dir, false, fileAlert},       {"", false, fileAlert},
+      {file, false, std::nullopt},        {dir, false, fileAlert},        {"", false, fileAlert},
       {file + " ", false, fileAlert},
   };
   for (const auto& c : cases) EXPECT_EQ(checkInputPath(c.path, c.folderMode), c.expected) << c.path << c.folderMode;
@@ -124,7 +124,8 @@ TEST(BatchLoop, ConvertsOneFileAfterAnotherAndGoesOnAfterAFailure) {
   const BatchSteps steps{[&](const std::string& f) { announced.push_back(f); },
                          [&](const std::string& f, bool last) { return engine.start(gate, f, last); }};
   const BatchResult result = runBounded([&] { return convertFiles({"a", "b", "c"}, gate, steps); });
-  EXPECT_EQ(engine.events, (std::vector<std::string>{"start a", "done a", "start b", "done b", "start c last", "done c"}));
+  EXPECT_EQ(engine.events,
+            (std::vector<std::string>{"start a", "done a", "start b", "done b", "start c last", "done c"}));
   EXPECT_EQ(engine.overlaps, 0);
   EXPECT_EQ(announced, (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(result.delivered, 2);
@@ -137,7 +138,8 @@ TEST(BatchLoop, ReleaseBeforeTheWaitDoesNotLeaveTheLoopWaiting) {
   BatchGate gate;
   int converted = 0;
   // The converter road: the listener runs inside the conversion call.
-  const BatchSteps steps{[](const std::string&) {}, [&](const std::string&, bool) {
+  const BatchSteps steps{[](const std::string&) {},
+                         [&](const std::string&, bool) {
                            ++converted;
                            gate.release(true);
                            return FileStart::kStarted;
@@ -150,7 +152,8 @@ TEST(BatchLoop, ReleaseBeforeTheWaitDoesNotLeaveTheLoopWaiting) {
 TEST(BatchLoop, AFileStoppedBeforeItsEngineEndsTheBatchWithoutWaiting) {
   BatchGate gate;
   std::vector<std::string> tried;
-  const BatchSteps steps{[](const std::string&) {}, [&](const std::string& f, bool) {
+  const BatchSteps steps{[](const std::string&) {},
+                         [&](const std::string& f, bool) {
                            tried.push_back(f);
                            return FileStart::kStopped;
                          }};

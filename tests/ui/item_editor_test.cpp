@@ -1,14 +1,13 @@
-#include <filesystem>
-#include <string>
-#include <vector>
+#include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-
-#include <gtest/gtest.h>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "common/temp_dir_util.h"
 #include "support/test_support.h"
@@ -175,28 +174,40 @@ TEST_P(RowMapping, MakesTheEntryOfTheRow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RowMapping,
-    ::testing::Values(
-        MappingCase{"FreshImageRow", {1, "tag1", 0, 0, "#000000", 0, "0", false, "/m/a"},
-                    entryOf("1", "img", "tag1", "fitXY", "#000000", "", 0.0f, -1)},
-        MappingCase{"CenterCropIsCenterFull", {1, "tag1", 0, 1, "#000000", 0, "0", false, "/m/a"},
-                    entryOf("1", "img", "tag1", "centerFull", "#000000", "", 0.0f, -1)},
-        MappingCase{"NothingSelectedIsImageFitXYNone", {1, "tag1", -1, -1, "#000000", -1, "0", false, "/m/a"},
-                    entryOf("1", "img", "tag1", "fitXY", "#000000", "", 0.0f, -1)},
-        // The hidden text options of an image row give their defaults, all but the alignment.
-        MappingCase{"ImageRowKeepsItsAlignmentOnly", {1, "tag1", 0, 0, "red", 2, "30", true, "/m/a"},
-                    entryOf("1", "img", "tag1", "fitXY", "#000000", "", 0.0f, 1)},
-        MappingCase{"TagTrimmedInnerBlanksKept", {1, " \t my tag \n", 0, 0, "#000000", 0, "0", false, "/m/a"},
-                    entryOf("1", "img", "my tag", "fitXY", "#000000", "", 0.0f, -1)},
-        MappingCase{"TextFontSizeTrimmed", textRow(" 12.5 "), entryOf("2", "txt", "tag2", "fitXY", "#000000", "", 12.5f, -1)},
-        MappingCase{"TextNegativeFontSizeIsZero", textRow("-3"), entryOf("2", "txt", "tag2", "fitXY", "#000000", "", 0.0f, -1)},
-        MappingCase{"TextLettersFontSizeIsZero", textRow("big"), entryOf("2", "txt", "tag2", "fitXY", "#000000", "", 0.0f, -1)},
-        MappingCase{"TextEmptyFontSizeIsZero", textRow(""), entryOf("2", "txt", "tag2", "fitXY", "#000000", "", 0.0f, -1)},
-        MappingCase{"TextExponentFontSize", textRow("1.5e1"), entryOf("2", "txt", "tag2", "fitXY", "#000000", "", 15.0f, -1)},
-        MappingCase{"TextBoldColourTrimmedNotChecked", textRow("0", true, "  red "),
-                    entryOf("2", "txt", "tag2", "fitXY", "red", "b", 0.0f, -1)},
-        MappingCase{"TextLeft", textRow("0", false, "#000000", 1), entryOf("2", "txt", "tag2", "fitXY", "#000000", "", 0.0f, 0)},
-        MappingCase{"TextCenter", textRow("0", false, "#000000", 2), entryOf("2", "txt", "tag2", "fitXY", "#000000", "", 0.0f, 1)},
-        MappingCase{"TextRight", textRow("0", false, "#000000", 3), entryOf("2", "txt", "tag2", "fitXY", "#000000", "", 0.0f, 2)}),
+    ::testing::Values(MappingCase{"FreshImageRow",
+                                  {1, "tag1", 0, 0, "#000000", 0, "0", false, "/m/a"},
+                                  entryOf("1", "img", "tag1", "fitXY", "#000000", "", 0.0f, -1)},
+                      MappingCase{"CenterCropIsCenterFull",
+                                  {1, "tag1", 0, 1, "#000000", 0, "0", false, "/m/a"},
+                                  entryOf("1", "img", "tag1", "centerFull", "#000000", "", 0.0f, -1)},
+                      MappingCase{"NothingSelectedIsImageFitXYNone",
+                                  {1, "tag1", -1, -1, "#000000", -1, "0", false, "/m/a"},
+                                  entryOf("1", "img", "tag1", "fitXY", "#000000", "", 0.0f, -1)},
+                      // The hidden text options of an image row give their defaults, all but the alignment.
+                      MappingCase{"ImageRowKeepsItsAlignmentOnly",
+                                  {1, "tag1", 0, 0, "red", 2, "30", true, "/m/a"},
+                                  entryOf("1", "img", "tag1", "fitXY", "#000000", "", 0.0f, 1)},
+                      MappingCase{"TagTrimmedInnerBlanksKept",
+                                  {1, " \t my tag \n", 0, 0, "#000000", 0, "0", false, "/m/a"},
+                                  entryOf("1", "img", "my tag", "fitXY", "#000000", "", 0.0f, -1)},
+                      MappingCase{"TextFontSizeTrimmed", textRow(" 12.5 "),
+                                  entryOf("2", "txt", "tag2", "fitXY", "#000000", "", 12.5f, -1)},
+                      MappingCase{"TextNegativeFontSizeIsZero", textRow("-3"),
+                                  entryOf("2", "txt", "tag2", "fitXY", "#000000", "", 0.0f, -1)},
+                      MappingCase{"TextLettersFontSizeIsZero", textRow("big"),
+                                  entryOf("2", "txt", "tag2", "fitXY", "#000000", "", 0.0f, -1)},
+                      MappingCase{"TextEmptyFontSizeIsZero", textRow(""),
+                                  entryOf("2", "txt", "tag2", "fitXY", "#000000", "", 0.0f, -1)},
+                      MappingCase{"TextExponentFontSize", textRow("1.5e1"),
+                                  entryOf("2", "txt", "tag2", "fitXY", "#000000", "", 15.0f, -1)},
+                      MappingCase{"TextBoldColourTrimmedNotChecked", textRow("0", true, "  red "),
+                                  entryOf("2", "txt", "tag2", "fitXY", "red", "b", 0.0f, -1)},
+                      MappingCase{"TextLeft", textRow("0", false, "#000000", 1),
+                                  entryOf("2", "txt", "tag2", "fitXY", "#000000", "", 0.0f, 0)},
+                      MappingCase{"TextCenter", textRow("0", false, "#000000", 2),
+                                  entryOf("2", "txt", "tag2", "fitXY", "#000000", "", 0.0f, 1)},
+                      MappingCase{"TextRight", textRow("0", false, "#000000", 3),
+                                  entryOf("2", "txt", "tag2", "fitXY", "#000000", "", 0.0f, 2)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FontSize, OnlyPlainDecimalsAreNumbers) {
@@ -205,7 +216,8 @@ TEST(FontSize, OnlyPlainDecimalsAreNumbers) {
   EXPECT_EQ(readFontSize("3."), 3.0f);
   EXPECT_EQ(readFontSize("0.1"), 0.1f);  // read in single precision, not rounded twice
   EXPECT_FALSE(std::signbit(readFontSize("-0")));
-  for (const char* bad : {"0x10", "NaN", "Infinity", "12f", "1,5", "--1", "e5"}) EXPECT_EQ(readFontSize(bad), 0.0f) << bad;
+  for (const char* bad : {"0x10", "NaN", "Infinity", "12f", "1,5", "--1", "e5"})
+    EXPECT_EQ(readFontSize(bad), 0.0f) << bad;
 }
 
 // --- Mask folders and failures ----------------------------------------------

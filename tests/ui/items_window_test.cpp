@@ -5,7 +5,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -260,7 +259,8 @@ TEST_F(WindowBatch, ConvertsTheSuffixFilesOneAfterAnotherAndOpensTheFolderOnce) 
   EXPECT_EQ(late_->overlaps(), 0);
   EXPECT_EQ(status(), "open output");
   EXPECT_EQ(desktop_->opened, std::vector<std::string>{batch_ + "/output/"});
-  for (const char* product : {"a.mp4", "b.mp4", "x.mp4"}) EXPECT_TRUE(fs::is_regular_file(batch_ + "/output/" + product));
+  for (const char* product : {"a.mp4", "b.mp4", "x.mp4"})
+    EXPECT_TRUE(fs::is_regular_file(batch_ + "/output/" + product));
   // The item's mask folder is made in each file's own work folder, not the batch folder's.
   for (const auto& arg : late_->args()) {
     EXPECT_EQ(arg->svgaBatchFileDir, batch_);

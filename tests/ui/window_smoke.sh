@@ -101,7 +101,7 @@ grep -q "^inputPngDirPath=$work/orb\$" "$home/setting.properties" || fail "setti
 # file takes the converter road, the other the video road.
 batch="$work/batch"
 mkdir -p "$batch"
-cp "$source/tests/fixtures/svga/alarm_1x-json-zip.svga" "$source/tests/fixtures/svga/audio_biling_2x-zlib-pb.svga" "$batch/"
+for name in alarm_1x-json-zip.svga audio_biling_2x-zlib-pb.svga; do cp "$source/tests/fixtures/svga/$name" "$batch/"; done
 click_on 1 svgaRadio
 click_on 2 svgaBatchCheckBox
 click_on 2 svgaPathField
@@ -110,7 +110,8 @@ click_on 2 createButton
 wait_for 120 test -s "$batch/output/audio_biling_2x-zlib-pb.mp4" || fail "the batch gave no audio_biling_2x-zlib-pb.mp4"
 wait_for 60 test -s "$batch/output/alarm_1x-json-zip.wymp4" || fail "the batch gave no alarm_1x-json-zip.wymp4"
 [ "$(grep -c '^\[ToolUI\]:Convert file : ' "$out/zovtool.log")" = 2 ] || fail "the batch did not announce two files"
-wait_for 20 grep -q "^isSvgaBatchConvert=true\$" "$home/setting.properties" || fail "settings file without the batch flag"
+wait_for 20 grep -q "^isSvgaBatchConvert=true\$" "$home/setting.properties" ||
+  fail "settings file without the batch flag"
 sleep 1
 grab "$out/batch.png"
 
