@@ -21,6 +21,16 @@ enum ResourceType : std::int32_t {
   kResLottie = 5,
 };
 
+// One sound clip of a movie: it starts playing at startFrame, startTime
+// milliseconds into its file, and stops at endFrame when that lies after the
+// start (otherwise at the end of the file).
+struct AudioClip {
+  std::int32_t startFrame = 0;
+  std::int32_t startTime = 0;
+  std::optional<std::int32_t> endFrame;
+  bool operator==(const AudioClip&) const = default;
+};
+
 struct CommonArg {
   CommonArg();
 
@@ -54,6 +64,9 @@ struct CommonArg {
   // Audio.
   bool needAudio = false;
   std::vector<std::string> audioList;  // the mp3 files of an SVGA input
+  // Where each file of audioList plays in the movie, in the same order; a
+  // file without an entry plays from the first frame.
+  std::vector<AudioClip> audioClips;
   std::optional<std::string> audioPath;
 
   // Dynamic items.

@@ -6,6 +6,9 @@
 
 namespace zov {
 
+// A conversion takes at most this many frames; later ones are never read.
+inline constexpr int kMaxFrameCount = 1000;
+
 inline std::string frameFileName(int index) {
   char name[32];
   std::snprintf(name, sizeof name, "%03d.png", index);

@@ -30,7 +30,8 @@ void useToolFolder(CommonArg& arg, std::string_view base) {
 }
 
 void sortSourcesByType(std::vector<SrcEntry>& entries) {
-  std::stable_sort(entries.begin(), entries.end(), [](const SrcEntry& a, const SrcEntry& b) { return rank(a) < rank(b); });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const SrcEntry& a, const SrcEntry& b) { return rank(a) < rank(b); });
 }
 
 std::optional<std::string> svgaMaskDir(std::string_view svgaPath, const SrcEntry& source) {

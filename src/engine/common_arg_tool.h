@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "common/common_arg.h"
+#include "common/frame_file_name.h"
 #include "common/zux_types.h"
 #include "engine/convert_listener.h"
 
@@ -17,7 +18,7 @@ namespace zov {
 class CommonArgTool {
  public:
   static constexpr std::int32_t kGap = 4;
-  static constexpr std::int32_t kMaxFrames = 1000;
+  static constexpr std::int32_t kMaxFrames = kMaxFrameCount;
 
   // True: the conversion may go on, the layout fields, totalFrame, gap, scale,
   // the source ids and z, the mask sizes and perhaps qazOutput are set.

@@ -209,14 +209,8 @@ bool PNGResizer::resizeFrame() {
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     printCaught("PNGResizer", error);
-    std::string message = "null";
-    try {
-      std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-      if (*e.what()) message = e.what();
-    } catch (...) {
-    }
-    LogUtil::logError(kTag, "[resizeFrame] failed with :" + message);
+    const std::string message = caughtMessage(error);
+    LogUtil::logError(kTag, "[resizeFrame] failed with :" + (message.empty() ? std::string("null") : message));
     undoSwaps(swaps);
     return false;
   }

@@ -1,5 +1,7 @@
 #include "engine/video_steps.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -100,6 +102,44 @@ std::vector<std::string> encodeArgs(const CommonArg& arg) {
           w + std::string(kTmpVideoName)};
 }
 
+std::string buildAudioPlacementFilter(const std::vector<AudioClip>& clips, std::int32_t fps, std::int32_t frames) {
+  const double rate = double(std::max(fps, 1));
+  const auto seconds = [](double value) { return std::to_string(value); };
+  std::string text, mixed;
+  for (std::size_t i = 0; i < clips.size(); ++i) {
+    const AudioClip& clip = clips[i];
+    const std::string label = "[c" + std::to_string(i + 1) + "]";
+    text += "[" + std::to_string(i + 1) + ":a]atrim=start=" + seconds(std::max(clip.startTime, 0) / 1000.0);
+    if (clip.endFrame && *clip.endFrame > clip.startFrame) {
+      text += ":duration=" + seconds((*clip.endFrame - clip.startFrame) / rate);
+    }
+    const long long delayMs = std::llround(std::max(clip.startFrame, 0) * 1000.0 / rate);
+    text += ",asetpts=PTS-STARTPTS,adelay=delays=" + std::to_string(delayMs) + ":all=1" + label + ";";
+    mixed += label;
+  }
+  if (clips.size() > 1) {
+    // Overlapping clips are heard together, each at its own loudness.
+    mixed += "amix=inputs=" + std::to_string(clips.size()) + ":duration=longest:dropout_transition=0:normalize=0,";
+  } else {
+    mixed += "anull,";
+  }
+  return text + mixed + "atrim=end=" + seconds(std::max(frames, 0) / rate) + "[a]";
+}
+
+namespace {
+
+// The movie's clips in audioList order; a file without placement plays from
+// the first frame.
+std::vector<AudioClip> clipsOf(const CommonArg& arg, std::size_t count) {
+  std::vector<AudioClip> clips(count);
+  if (arg.effectiveType() == kResSvga) {
+    std::copy_n(arg.audioClips.begin(), std::min(count, arg.audioClips.size()), clips.begin());
+  }
+  return clips;
+}
+
+}  // namespace
+
 std::vector<std::string> mergeAudioArgs(const CommonArg& arg) {
   const std::string w = arg.getWorkOutputDir();
   const std::vector<std::string> audio = arg.getAudioList();
@@ -110,7 +150,12 @@ std::vector<std::string> mergeAudioArgs(const CommonArg& arg) {
     argv.push_back(absolutePath(file));
   }
   argv.push_back("-filter_complex");
-  argv.push_back(buildAudioConcatFilter(int(audio.size())));
+  const std::vector<AudioClip> clips = clipsOf(arg, audio.size());
+  // One clip from the start of the movie and of its file is the common case
+  // and keeps the plain merge.
+  const bool plain = clips.size() <= 1 && (clips.empty() || (clips[0].startFrame <= 0 && clips[0].startTime <= 0));
+  argv.push_back(plain ? buildAudioConcatFilter(int(audio.size()))
+                       : buildAudioPlacementFilter(clips, arg.fps, arg.totalFrame));
   for (const char* a : {"-map", "0:v", "-map", "[a]", "-c:v", "copy", "-c:a", "aac", "-y"}) argv.push_back(a);
   argv.push_back(w + std::string(kTmpVideoAudioName));
   return argv;

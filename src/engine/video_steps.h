@@ -20,6 +20,10 @@ bool createZovByConvertor(CommonArg& arg);
 std::vector<std::string> encodeArgs(const CommonArg& arg);
 std::vector<std::string> mergeAudioArgs(const CommonArg& arg);
 std::string buildAudioConcatFilter(int n);
+// The filter that plays clip k (input k, from 1) from its start frame, cut
+// to its end frame, mixes overlapping clips and ends the soundtrack with the
+// video (frames / fps seconds).
+std::string buildAudioPlacementFilter(const std::vector<AudioClip>& clips, std::int32_t fps, std::int32_t frames);
 
 // Deletes the temporary videos and the box file of the work output folder.
 void cleanTempFiles(const CommonArg& arg);

@@ -80,7 +80,10 @@ std::uint32_t readHex4(std::string_view text, std::size_t at) {
   std::uint32_t value = 0;
   for (std::size_t i = at; i < at + 4; ++i) {
     const char c = text[i];
-    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
     if (digit < 0) throw PropertiesError("Malformed \\uxxxx encoding.");
     value = value * 16 + static_cast<std::uint32_t>(digit);
   }
@@ -160,7 +163,13 @@ std::string escape(std::string_view text, bool escapeEveryBlank) {
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\f': out += "\\f"; break;
-      case '=': case ':': case '#': case '!': out += '\\'; out += c; break;
+      case '=':
+      case ':':
+      case '#':
+      case '!':
+        out += '\\';
+        out += c;
+        break;
       case ' ': out += (i == 0 || escapeEveryBlank) ? "\\ " : " "; break;
       default: out += c;
     }
@@ -185,9 +194,11 @@ float readFloat(const std::string& text) {
   if (digits == "NaN" || digits == "-NaN") return std::nanf("");
   if (digits == "Infinity" || digits == "-Infinity") return digits[0] == '-' ? -INFINITY : INFINITY;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::general);
-  const bool plain = !digits.empty() && (std::isdigit(static_cast<unsigned char>(digits.back())) || digits.back() == '.');
+  const bool plain =
+      !digits.empty() && (std::isdigit(static_cast<unsigned char>(digits.back())) || digits.back() == '.');
   if (ec == std::errc::result_out_of_range && plain) return value;
-  if (ec != std::errc() || end != digits.data() + digits.size() || !plain) throw PropertiesError("not a number: \"" + text + "\"");
+  if (ec != std::errc() || end != digits.data() + digits.size() || !plain)
+    throw PropertiesError("not a number: \"" + text + "\"");
   return value;
 }
 

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <filesystem>
@@ -115,13 +116,25 @@ void ToolUI::makeFields() {
     c_.radios[i] = new QRadioButton(kRadioNames[i]);
     c_.sections[i] = new QWidget;
   }
-  const std::pair<QWidget*, const char*> names[] = {
-      {c_.fpsSpinner, "fpsSpinner"}, {c_.alphaScaleCombo, "alphaScaleCombo"}, {c_.framesPathField, "framesPathField"},
-      {c_.createButton, "createButton"}, {c_.logArea, "logArea"}, {c_.audioPathField, "audioPathField"},
-      {c_.audioGroup, "audioGroup"}, {c_.settingsRow, "settingsRow"}, {c_.compatibilityCheckBox, "compatibilityCheckBox"},
-      {c_.hdrLabel, "hdrLabel"}, {c_.hdrCombo, "hdrCombo"}, {c_.hdrHelpLabel, "hdrHelpLabel"}, {c_.fpsRow, "fpsRow"},
-      {c_.alphaScaleRow, "alphaScaleRow"}, {c_.bitrateRow, "bitrateRow"}, {c_.bitrateField, "bitrateField"},
-      {c_.crfField, "crfField"}, {c_.statusLabel, "statusLabel"}, {c_.pngItemArea, "pngItemArea"}};
+  const std::pair<QWidget*, const char*> names[] = {{c_.fpsSpinner, "fpsSpinner"},
+                                                    {c_.alphaScaleCombo, "alphaScaleCombo"},
+                                                    {c_.framesPathField, "framesPathField"},
+                                                    {c_.createButton, "createButton"},
+                                                    {c_.logArea, "logArea"},
+                                                    {c_.audioPathField, "audioPathField"},
+                                                    {c_.audioGroup, "audioGroup"},
+                                                    {c_.settingsRow, "settingsRow"},
+                                                    {c_.compatibilityCheckBox, "compatibilityCheckBox"},
+                                                    {c_.hdrLabel, "hdrLabel"},
+                                                    {c_.hdrCombo, "hdrCombo"},
+                                                    {c_.hdrHelpLabel, "hdrHelpLabel"},
+                                                    {c_.fpsRow, "fpsRow"},
+                                                    {c_.alphaScaleRow, "alphaScaleRow"},
+                                                    {c_.bitrateRow, "bitrateRow"},
+                                                    {c_.bitrateField, "bitrateField"},
+                                                    {c_.crfField, "crfField"},
+                                                    {c_.statusLabel, "statusLabel"},
+                                                    {c_.pngItemArea, "pngItemArea"}};
   for (auto [widget, name] : names) widget->setObjectName(name);
   for (std::size_t i = 0; i < c_.radios.size(); ++i) {
     c_.radios[i]->setObjectName(QString(kRadioNames[i]) + "Radio");
@@ -137,9 +150,17 @@ void ToolUI::buildLayout() {
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
   box->setSpacing(10);
-  QWidget* rows[] = {buildSettingsRow(), buildFpsRow(), buildBitrateRow(), buildAlphaScaleRow(),
-                     buildResourceRow(), buildPngSection(), buildSvgaSection(), buildPanelSection(webpPanel_),
-                     buildPanelSection(qazPanel_), buildPanelSection(lottiePanel_), buildCreateRow()};
+  QWidget* rows[] = {buildSettingsRow(),
+                     buildFpsRow(),
+                     buildBitrateRow(),
+                     buildAlphaScaleRow(),
+                     buildResourceRow(),
+                     buildPngSection(),
+                     buildSvgaSection(),
+                     buildPanelSection(webpPanel_),
+                     buildPanelSection(qazPanel_),
+                     buildPanelSection(lottiePanel_),
+                     buildCreateRow()};
   for (QWidget* row : rows) {
     // A hidden row takes its margin with it.
     row->layout()->setContentsMargins(10, 5, 0, 0);
@@ -168,6 +189,9 @@ QWidget* ToolUI::buildSettingsRow() {
   c_.hdrTooltip->setObjectName("hdrTooltip");
   c_.hdrTooltip->setFont(pixelFont(15));
   c_.hdrTooltip->setMargin(4);
+  c_.hdrTooltip->setPalette(QToolTip::palette());
+  c_.hdrTooltip->setAutoFillBackground(true);
+  c_.hdrTooltip->setFrameStyle(QFrame::Box | QFrame::Plain);
   return c_.settingsRow;
 }
 
@@ -328,8 +352,8 @@ void ToolUI::updateSections() {
     for (std::int32_t t = kResPng; t <= kResLottie; ++t) setShown(c_.sections[t - 1], t == type);
     setShown(c_.compatibilityCheckBox, type <= kResSvga);
   }
-  for (QWidget* hdr : {static_cast<QWidget*>(c_.hdrLabel), static_cast<QWidget*>(c_.hdrCombo),
-                       static_cast<QWidget*>(c_.hdrHelpLabel)})
+  for (QWidget* hdr :
+       {static_cast<QWidget*>(c_.hdrLabel), static_cast<QWidget*>(c_.hdrCombo), static_cast<QWidget*>(c_.hdrHelpLabel)})
     setShown(hdr, type == kResSvga);
   c_.hdrCombo->setCurrentIndex(0);
   setShown(c_.fpsRow, type == kResPng);
@@ -412,7 +436,8 @@ WindowSnapshot ToolUI::readControls() const {
   s.framesPath = c_.framesPathField->text().toStdString();
   s.alphaScaleIndex = c_.alphaScaleCombo->currentIndex();
   const int hdrIndex = c_.hdrCombo->currentIndex();
-  s.hdrFactor = hdrIndex >= 0 && hdrIndex < static_cast<int>(std::size(kHdrFactorItems)) ? kHdrFactorItems[hdrIndex] : 1.0f;
+  s.hdrFactor =
+      hdrIndex >= 0 && hdrIndex < static_cast<int>(std::size(kHdrFactorItems)) ? kHdrFactorItems[hdrIndex] : 1.0f;
   s.compatibilityMode = c_.compatibilityCheckBox->isChecked();
   s.audioOpen = audioOpen_;
   s.audioPath = c_.audioPathField->text().toStdString();
@@ -503,7 +528,8 @@ void ToolUI::choosePath(InputPanel& panel) {
 void ToolUI::chooseFramesFolder() {
   auto start = chooserStartFolder(c_.framesPathField->text().toStdString());
   if (!start) return;
-  if (auto picked = desktop_->chooseFolder(window(), *start)) c_.framesPathField->setText(QString::fromStdString(*picked));
+  if (auto picked = desktop_->chooseFolder(window(), *start))
+    c_.framesPathField->setText(QString::fromStdString(*picked));
 }
 
 void ToolUI::chooseAudioFile() {

@@ -94,8 +94,8 @@ class ToolUI : public QWidget {
     QLabel* statusLabel = nullptr;
     QWidget* pngItemArea = nullptr;  // the container the PNG item editor fills
     QButtonGroup* resourceGroup = nullptr;
-    std::array<QRadioButton*, 5> radios{};    // "png" to "lottie", types 1 to 5
-    std::array<QWidget*, 5> sections{};       // one per type
+    std::array<QRadioButton*, 5> radios{};  // "png" to "lottie", types 1 to 5
+    std::array<QWidget*, 5> sections{};     // one per type
   };
   const Controls& controls() const { return c_; }
 

@@ -9,7 +9,8 @@ namespace zov::ui {
 int runWindow(int argc, char** argv);
 
 // Whether a window system can be reached: a platform chosen in
-// QT_QPA_PLATFORM, or an X or Wayland display named in the environment.
+// QT_QPA_PLATFORM, a Wayland display, or an X display named in the
+// environment whose server answers (checked for local displays).
 bool displayAvailable();
 
 }  // namespace zov::ui

@@ -29,8 +29,7 @@ TypedInput typedInput(std::int32_t type) {
     case kResWebp:
       return {&CommonArg::webpAniFilePath, &CommonArg::webpAniBatchFileDir, &CommonArg::isWebpAniBatchConvert};
     case kResQaz: return {&CommonArg::qazFilePath, &CommonArg::qazBatchFileDir, &CommonArg::isQazBatchConvert};
-    default:
-      return {&CommonArg::lottieFilePath, &CommonArg::lottieBatchFileDir, &CommonArg::isLottieBatchConvert};
+    default: return {&CommonArg::lottieFilePath, &CommonArg::lottieBatchFileDir, &CommonArg::isLottieBatchConvert};
   }
 }
 
@@ -53,7 +52,8 @@ bool fillItems(const WindowSnapshot& snapshot, const std::optional<std::string>&
   if (arg.resMediaType == kResSvga) svgaPath = path && !path->empty() ? *path : snapshot.panelOf(kResSvga).pathText;
   std::vector<SrcEntry> entries;
   for (const ItemRowValues& row : snapshot.items) {
-    std::optional<SrcEntry> entry = context.itemSource ? context.itemSource(row, arg.resMediaType, svgaPath) : std::nullopt;
+    std::optional<SrcEntry> entry =
+        context.itemSource ? context.itemSource(row, arg.resMediaType, svgaPath) : std::nullopt;
     if (!entry) {
       arg.srcList.items.clear();
       return false;
@@ -113,7 +113,8 @@ std::string progressText(float fraction) {
 
 FillResult fillRecord(const WindowSnapshot& snapshot, const std::optional<std::string>& path,
                       const RecordContext& context, CommonArg& arg) {
-  arg.resMediaType = snapshot.resourceType >= kResPng && snapshot.resourceType <= kResLottie ? snapshot.resourceType : 0;
+  arg.resMediaType =
+      snapshot.resourceType >= kResPng && snapshot.resourceType <= kResLottie ? snapshot.resourceType : 0;
   arg.ffmpegCmd = "ffmpeg";
   arg.mp4editCmd = "mp4edit";
   if (!context.osName.empty()) fillToolPaths(arg, context);

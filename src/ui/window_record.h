@@ -50,9 +50,9 @@ struct RecordContext {
 };
 
 enum class FillOutcome {
-  kReady,         // the record may go to the engine
-  kItemRefused,   // a row gave no entry and has reported why
-  kBadNumber,     // bitrate or crf is not an integer; message holds the log line
+  kReady,        // the record may go to the engine
+  kItemRefused,  // a row gave no entry and has reported why
+  kBadNumber,    // bitrate or crf is not an integer; message holds the log line
 };
 
 struct FillResult {

@@ -23,8 +23,8 @@ struct PanelValues {
 struct ItemRowValues {
   int id = 0;
   std::string tagText;
-  int typeIndex = 0;       // "image", "text"
-  int fitIndex = 0;        // "fitXY", "centerCrop"
+  int typeIndex = 0;  // "image", "text"
+  int fitIndex = 0;   // "fitXY", "centerCrop"
   std::string colorText;
   int alignmentIndex = 0;  // "NONE", "LEFT", "CENTER", "RIGHT"
   std::string fontSizeText;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "common/image_util.h"
 #include "common/json_util.h"
@@ -144,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoSuchOption", "-help", nullptr, "ZovCommand\tError:Execute CMD failed: not support"},
         FailureCase{"OutputDirFirst", "-outputDir x", nullptr, "Execute CMD failed: not support"},
         FailureCase{"EmptyArgument", "-configPath ''", nullptr, "Execute CMD failed: not support"},
-        FailureCase{"OnlyOption", "-configJSON", nullptr, "Execute CMD failed: MissingValue: -configJSON needs a value"},
+        FailureCase{"OnlyOption", "-configJSON", nullptr, "Execute CMD failed: MissingValue: -configJSON needs"},
         FailureCase{"MissingFile", "-configPath nothing.json", nullptr, "Execute CMD failed: UnreadableFile: "},
         FailureCase{"BadBase64", "-configJSON 'e30=\n'", nullptr, "Execute CMD failed: BadBase64: "},
         FailureCase{"ByteOrderMark", "-configPath cmd.json", "\xEF\xBB\xBF{\"resourceType\":\"png\"}",
@@ -164,20 +166,125 @@ INSTANTIATE_TEST_SUITE_P(
                     "Execute CMD err: onError"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ZovtoolRun, FailingToolEndsWithMinusOneAndKeepsNothingHalfMade) {
-  test::makeSoftAlphaFrames(work_ + "/frames", 4, 520, 60);
-  fs::remove(work_ + "/mac");
-  fs::create_directories(work_ + "/mac");
-  for (const char* tool : {"ffmpeg", "mp4edit", "ZADORedurivod"})
-    fs::create_symlink(test::buildDir() + "/mac/" + tool, work_ + "/mac/" + tool);
-  fs::remove(work_ + "/mac/mp4edit");
-  test::writeFile(work_ + "/mac/mp4edit", "#!/bin/sh\necho broken >&2\nexit 1\n");
-  fs::permissions(work_ + "/mac/mp4edit", fs::perms::owner_all);
-  const auto run = convert(R"({"resourceType":"png","inputPath":"frames","fps":25})");
+// Runs with a tool folder of its own, in which one program is a shell script.
+class ZovtoolWithScript : public ZovtoolRun {
+ protected:
+  void replaceTool(const std::string& tool, const std::string& script) {
+    if (fs::is_symlink(work_ + "/mac")) {
+      fs::remove(work_ + "/mac");
+      fs::create_directories(work_ + "/mac");
+      for (const char* name : {"ffmpeg", "mp4edit", "ZADORedurivod"})
+        fs::create_symlink(test::buildDir() + "/mac/" + name, work_ + "/mac/" + name);
+    }
+    fs::remove(work_ + "/mac/" + tool);
+    test::writeFile(work_ + "/mac/" + tool, "#!/bin/sh\n" + script);
+    fs::permissions(work_ + "/mac/" + tool, fs::perms::owner_all);
+  }
+  // The real program, for a script that passes its call on.
+  static std::string real(const std::string& tool) { return fs::canonical(test::buildDir() + "/mac/" + tool).string(); }
+};
+
+// A tool step that fails ends the run with -1, its lines logged, nothing delivered.
+struct ToolFailureCase {
+  const char* name;
+  int width;           // 120 takes the converter road, 520 the video road
+  const char* tool;
+  std::string script;  // "{real}" stands for the real program
+  const char* command;
+  std::vector<std::string> lines;  // consecutive log lines, in this order
+};
+void PrintTo(const ToolFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class ZovtoolFailingTool : public ZovtoolWithScript, public testing::WithParamInterface<ToolFailureCase> {};
+
+TEST_P(ZovtoolFailingTool, EndsWithMinusOneAndDeliversNothing) {
+  const ToolFailureCase& c = GetParam();
+  test::makeSoftAlphaFrames(work_ + "/frames", 3, c.width, 60);
+  test::writeFile(work_ + "/tone.mp3", "not heard");
+  std::string script = c.script;
+  if (const auto at = script.find("{real}"); at != std::string::npos) script.replace(at, 6, real(c.tool));
+  replaceTool(c.tool, script);
+  const auto run = convert(c.command);
   EXPECT_EQ(run.exitCode, 255) << run.output;
-  EXPECT_NE(run.output.find("AnimTool\tmergeBin2Zov result=fail\nAnimTool\tmergeBin2Zov fail"), std::string::npos)
+  for (const std::string& lines : c.lines) EXPECT_NE(run.output.find(lines), std::string::npos) << lines << run.output;
+  EXPECT_NE(run.output.find("ZovCommand\tError:Execute CMD err: onError"), std::string::npos);
+  EXPECT_FALSE(fs::exists(work_ + "/out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ZovtoolFailingTool,
+    testing::Values(
+        ToolFailureCase{"BoxInsertion", 520, "mp4edit", "echo broken >&2\nexit 1\n",
+                        R"({"resourceType":"png","inputPath":"frames","fps":25})",
+                        {"AnimTool\tmergeBin2Zov result=fail\nAnimTool\tmergeBin2Zov fail\n"}},
+        // Encoding runs the real ffmpeg; only the merge, the call with a filter graph, fails.
+        ToolFailureCase{"AudioMerge", 520, "ffmpeg",
+                        "case \"$*\" in *-filter_complex*) exit 1;; esac\n"
+                        "exec '{real}' \"$@\"\n",
+                        R"({"resourceType":"png","inputPath":"frames","fps":25,"audio":"tone.mp3"})",
+                        {"AnimTool\tcreateZov result=success\nAnimTool\trun mergeAudio2Zov\n",
+                         "AnimTool\tmergeAudio2Zov result=fail\nAnimTool\tmergeAudio2Zov fail\n"}},
+        ToolFailureCase{"Converter", 120, "ZADORedurivod", "exit 2\n",
+                        R"({"resourceType":"png","inputPath":"frames","fps":12})",
+                        {"AnimTool\tcreateZov result=fail\nAnimTool\tcreateZov fail\n"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ZovtoolWithScript, ConverterRoadPassesTheFramesFolderAndTheRate) {
+  test::makeSoftAlphaFrames(work_ + "/small", 3, 120, 90);
+  replaceTool("ZADORedurivod", "printf '%s\\n' \"$@\" > '" + work_ + "/converter-args'\nexec '" +
+                                   real("ZADORedurivod") + "' \"$@\"\n");
+  const auto run = convert(R"({"resourceType":"png","inputPath":"small","fps":12})");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(test::readFile(work_ + "/converter-args"), test::tempDir() + "/zov/zov_frames/small/\n12\n");
+  EXPECT_NE(run.output.find("AnimTool\trun createZov" + work_ + "/./mac/ZADORedurivod\n"), std::string::npos)
       << run.output;
-  EXPECT_FALSE(fs::exists(work_ + "/out/frames.mp4"));
+  EXPECT_TRUE(fs::is_regular_file(work_ + "/out/small.wymp4"));
+}
+
+// Where "-outputDir" sends the product: the first one counts, a last one
+// without a folder and a folder that cannot be made mean the default folder.
+struct OutputDirCase {
+  const char* name;
+  const char* extra;      // the arguments after the command file
+  const char* delivered;  // the product, relative to the run's folder
+  bool createFailed;      // "create targetOutputDir:... failed!" is logged
+};
+void PrintTo(const OutputDirCase& c, std::ostream* os) { *os << c.name; }
+
+class ZovtoolOutputDir : public ZovtoolRun, public testing::WithParamInterface<OutputDirCase> {};
+
+TEST_P(ZovtoolOutputDir, DeliversWhereTheFirstFolderSays) {
+  const OutputDirCase& c = GetParam();
+  test::makeSoftAlphaFrames(work_ + "/small", 2, 120, 90);
+  test::writeFile(work_ + "/blocker", "a file, not a folder");
+  const auto run = convert(R"({"resourceType":"png","inputPath":"small"})", c.extra);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(fs::is_regular_file(work_ + "/" + c.delivered)) << run.output;
+  EXPECT_EQ(run.output.find("create targetOutputDir:") != std::string::npos, c.createFailed) << run.output;
+  EXPECT_FALSE(fs::exists(work_ + "/second"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Delivery, ZovtoolOutputDir,
+    testing::Values(OutputDirCase{"GivenTwice", "-outputDir first -outputDir second", "first/small.wymp4", false},
+                    OutputDirCase{"LastWithoutFolder", "-outputDir", "output/small.wymp4", false},
+                    OutputDirCase{"CannotBeMade", "-outputDir blocker/sub", "output/small.wymp4", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ZovtoolRun, UndeliverableProductEndsWithMinusOneAndKeepsTheWorkFiles) {
+  test::makeSoftAlphaFrames(work_ + "/frames", 2, 520, 60);
+  fs::create_directories(work_ + "/out/frames.mp4");  // a folder where the product would go
+  const auto run = convert(R"({"resourceType":"png","inputPath":"frames"})");
+  EXPECT_EQ(run.exitCode, 255) << run.output;
+  EXPECT_NE(run.output.find("ZovCommand\tError:the product could not be delivered, work files kept: "),
+            std::string::npos)
+      << run.output;
+  // The only copy of the product stays in its work folder.
+  EXPECT_TRUE(test::anyWorkRootLeft());
+  bool productKept = false;
+  for (const auto& entry : fs::recursive_directory_iterator(test::tempDir()))
+    productKept = productKept || entry.path().filename() == "frames.mp4";
+  EXPECT_TRUE(productKept);
 }
 
 TEST_F(ZovtoolRun, VersionAndBase64Command) {

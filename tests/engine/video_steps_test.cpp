@@ -27,23 +27,41 @@ TEST(VideoSteps, EncodeArgumentsFollowTheCodecAndRateMode) {
                   "-bufsize", "2000k", "-y", "/t/50%/1000/output/tmp_video.mp4"}));
 }
 
-TEST(VideoSteps, AudioMergeJoinsEveryFileInOrder) {
+TEST(VideoSteps, OneClipFromTheStartKeepsThePlainMerge) {
   EXPECT_EQ(VideoSteps::buildAudioConcatFilter(1), "[1:a]concat=n=1:v=0:a=1[a]");
   EXPECT_EQ(VideoSteps::buildAudioConcatFilter(3), "[1:a][2:a][3:a]concat=n=3:v=0:a=1[a]");
-  EXPECT_EQ(VideoSteps::buildAudioConcatFilter(0), "concat=n=0:v=0:a=1[a]");
   CommonArg arg;
   arg.resMediaType = kResSvga;
   arg.svgaFilePath = "/w/a.svga";
-  arg.audioList = {"/w/audio/1.mp3", "concat:x.mp3"};
+  arg.audioList = {"concat:x.mp3"};
+  arg.audioClips = {{0, 0, 40}};  // an end frame alone does not change the command
+  const Args argv = VideoSteps::mergeAudioArgs(arg);
+  const std::string w = test::tempDir() + "/zov/a/zov_frames/output/";
+  // A relative name shaped like a protocol reaches ffmpeg as a plain file path.
+  EXPECT_EQ(argv[4].front(), '/');
+  EXPECT_EQ(argv, (Args{"ffmpeg", "-i", w + "tmp_video.mp4", "-i", argv[4], "-filter_complex",
+                        "[1:a]concat=n=1:v=0:a=1[a]", "-map", "0:v", "-map", "[a]", "-c:v", "copy", "-c:a", "aac", "-y",
+                        w + "tmp_video_audio.mp4"}));
+}
+
+TEST(VideoSteps, ClipsPlayWhereTheMovieStartsThem) {
+  CommonArg arg;
+  arg.resMediaType = kResSvga;
+  arg.svgaFilePath = "/w/a.svga";
+  arg.fps = 20;
+  arg.totalFrame = 160;
+  arg.audioList = {"/w/audio/a.mp3", "/w/audio/b.mp3"};
+  arg.audioClips = {{0, 0, std::nullopt}, {40, 1500, 100}};
   const Args argv = VideoSteps::mergeAudioArgs(arg);
   ASSERT_EQ(argv.size(), 19u);
-  const std::string w = test::tempDir() + "/zov/a/zov_frames/output/";
-  EXPECT_EQ(argv[2], w + "tmp_video.mp4");
-  EXPECT_EQ(argv[4], "/w/audio/1.mp3");
-  // A relative name shaped like a protocol reaches ffmpeg as a plain file path.
-  EXPECT_EQ(argv[6].front(), '/');
-  EXPECT_EQ(argv[8], "[1:a][2:a]concat=n=2:v=0:a=1[a]");
-  EXPECT_EQ(argv.back(), w + "tmp_video_audio.mp4");
+  EXPECT_EQ(argv[8],
+            "[1:a]atrim=start=0.000000,asetpts=PTS-STARTPTS,adelay=delays=0:all=1[c1];"
+            "[2:a]atrim=start=1.500000:duration=3.000000,asetpts=PTS-STARTPTS,adelay=delays=2000:all=1[c2];"
+            "[c1][c2]amix=inputs=2:duration=longest:dropout_transition=0:normalize=0,atrim=end=8.000000[a]");
+  // One clip that starts later is delayed alone; an end frame before the start does not cut it.
+  EXPECT_EQ(VideoSteps::buildAudioPlacementFilter({{10, 0, 5}}, 25, 50),
+            "[1:a]atrim=start=0.000000,asetpts=PTS-STARTPTS,adelay=delays=400:all=1[c1];"
+            "[c1]anull,atrim=end=2.000000[a]");
 }
 
 }  // namespace

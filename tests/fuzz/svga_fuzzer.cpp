@@ -1,7 +1,10 @@
 // libFuzzer target for the SVGA movie decoding. The first byte picks what the
-// rest is fed to: 0 the message decoder (and the sprites built from it), 1 the
-// JSON movie document, 2 the path data parser, 3 the zip unpacking, 4 the
-// zlib inflating followed by the message decoder; every path found is built.
+// rest is fed to: 0 the message decoder (and the movie built from it, its
+// images and audio included), 1 the JSON movie document, 2 the path data
+// parser, 3 the zip unpacking, 4 the zlib inflating followed by the message
+// decoder; every path found is built, and every movie built is drawn on a
+// small canvas, a few frames only, so that inputs keep running fast.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -9,7 +12,9 @@
 
 #include <filesystem>
 
+#include "common/common_arg.h"
 #include "inputs/svga/svga.h"
+#include "inputs/svga/svga_drawer.h"
 #include "inputs/svga/svga_util.h"
 
 namespace {
@@ -37,14 +42,44 @@ void buildOutlines(zov::SVGAVideoSpriteEntity& sprite) {
   }
 }
 
-void fuzzMessage(std::span<const std::uint8_t> bytes) {
-  auto movie = zov::svga2zov::decodeMovieEntity(bytes);
-  if (!movie.ok()) return;
-  // The sprites only: building the whole movie would write its images as files.
-  for (const auto& message : movie->sprites) {
-    auto sprite = zov::SVGAVideoSpriteEntity::fromMessage(message);
-    if (sprite.ok()) buildOutlines(*sprite);
+// A folder of its own beside the cache, emptied before each input.
+std::string freshDir(std::string_view suffix) {
+  namespace fs = std::filesystem;
+  const std::string dir = cacheDir() + std::string(suffix);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  fs::create_directories(dir, ec);
+  return dir;
+}
+
+// Draws the first frames on a canvas of at most 64 pixels a side, with one
+// dynamic image and one text item on keys the movie may use.
+void draw(zov::SVGAVideoEntity& movie, const std::string& dir) {
+  for (auto& sprite : movie.spriteList) buildOutlines(sprite);
+  movie.frames = std::min(movie.frames, 3);
+  std::vector<std::string> images, texts;
+  if (!movie.spriteList.empty() && movie.spriteList.front().imageKey) {
+    images.push_back(*movie.spriteList.front().imageKey);
   }
+  if (movie.spriteList.size() > 1 && movie.spriteList.back().imageKey) {
+    texts.push_back(*movie.spriteList.back().imageKey);
+  }
+  zov::SVGADrawer drawer(movie, dir, images, texts);
+  drawer.setWorkerCount(1);
+  drawer.setMaxCanvasSide(64);
+  zov::CommonArg arg;
+  arg.isZuxx = !images.empty() || !texts.empty();
+  (void)drawer.drawAllFrames(arg);
+}
+
+void fuzzMessage(std::span<const std::uint8_t> bytes) {
+  auto message = zov::svga2zov::decodeMovieEntity(bytes);
+  if (!message.ok()) return;
+  // Building the movie writes its images and audio into the folder.
+  const std::string dir = freshDir("-movie");
+  auto movie = zov::SVGAVideoEntity::fromMessage(std::move(*message), dir);
+  if (!movie.ok() || !movie->prepare().ok()) return;
+  draw(*movie, dir);
 }
 
 void fuzzJson(std::string_view text) {
@@ -54,7 +89,7 @@ void fuzzJson(std::string_view text) {
   auto movie = zov::SVGAVideoEntity::fromJson(*document, cacheDir());
   if (!movie.ok()) return;
   (void)movie->prepare();
-  for (auto& sprite : movie->spriteList) buildOutlines(sprite);
+  draw(*movie, freshDir("-json"));
 }
 
 void fuzzPath(std::string_view text) {
@@ -65,11 +100,7 @@ void fuzzPath(std::string_view text) {
 // Unpacks into a folder of its own beside the cache, emptied before each input,
 // with small bounds so that a bomb is met quickly.
 void fuzzZip(std::span<const std::uint8_t> bytes) {
-  namespace fs = std::filesystem;
-  const std::string dir = cacheDir() + "-unzip";
-  std::error_code ec;
-  fs::remove_all(dir, ec);
-  fs::create_directories(dir, ec);
+  const std::string dir = freshDir("-unzip");
   zov::SvgaUtil::unzip(bytes, dir, zov::SvgaUtil::ArchiveLimits{64, 1 << 20, 4 << 20});
 }
 

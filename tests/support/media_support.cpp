@@ -73,8 +73,17 @@ void makeMaskFrames(const std::string& dir, int count, int w, int h, FrameRect r
           " -start_number 0 '" + dir + "/%03d.png'");
 }
 
-void makeTone(const std::string& path, double seconds) {
-  mustRun(ffmpeg() + "-f lavfi -i sine=frequency=440:duration=" + std::to_string(seconds) + " '" + path + "'");
+void makeTone(const std::string& path, double seconds, int frequency) {
+  mustRun(ffmpeg() + "-f lavfi -i sine=frequency=" + std::to_string(frequency) +
+          ":duration=" + std::to_string(seconds) + " '" + path + "'");
+}
+
+double meanVolume(const std::string& file, double from, double seconds) {
+  const auto r = runShell("ffmpeg -nostdin -ss " + std::to_string(from) + " -t " + std::to_string(seconds) + " -i '" +
+                          file + "' -vn -af volumedetect -f null - 2>&1");
+  const auto at = r.output.find("mean_volume:");
+  if (r.exitCode != 0 || at == std::string::npos) return -1000;
+  return std::atof(r.output.c_str() + at + 12);
 }
 
 VideoProbe probeVideo(const std::string& file) {

@@ -15,7 +15,10 @@ void makeSoftAlphaFrames(const std::string& dir, int count, int w, int h);
 // count mask frames: opaque black inside rect, transparent elsewhere.
 void makeMaskFrames(const std::string& dir, int count, int w, int h, FrameRect rect);
 // A sine tone of the given length (mp3 or aac by the file's suffix).
-void makeTone(const std::string& path, double seconds);
+void makeTone(const std::string& path, double seconds, int frequency = 440);
+// The mean volume in dB of the file's sound from `from` for `seconds`;
+// -1000 when there is none (silence reads about -91).
+double meanVolume(const std::string& file, double from, double seconds);
 
 struct VideoProbe {
   std::string codec, pixelFormat;

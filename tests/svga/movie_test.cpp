@@ -57,12 +57,15 @@ TEST(MovieMessage, LoadsImagesAndWritesTheMissingFiles) {
   test::writeFile(dir + "/extracted.png", blue);  // as if it came from the archive
   test::writeFile(dir + "/fromfile.png", blue);
   MovieEntity m;
+  test::writeFile(dir + "/named.png", blue);  // a short value names a file the archive brought
   m.images = {{"img", bytesOf(red)},           {"tiny", bytesOf("abc")},        {"song", bytesOf(kId3)},
               {"song2", bytesOf(kMp3Frame)},   {"extracted", bytesOf(red)},     {"fromfile", bytesOf("not an image")},
-              {"broken", bytesOf("garbage!")}, {"a.matte", bytesOf(red)}};
+              {"broken", bytesOf("garbage!")}, {"a.matte", bytesOf(red)},       {"named", bytesOf("D07")}};
   const auto movie = messageMovie(m, dir);
 
-  ASSERT_EQ(movie.imageMap.size(), 4u);
+  ASSERT_EQ(movie.imageMap.size(), 5u);
+  EXPECT_EQ(movie.imageMap.at("named").at(0, 0), 0xFF0000FFu);
+  EXPECT_EQ(test::readFile(dir + "/named.png"), blue);
   EXPECT_EQ(movie.imageMap.at("img").width, 2);
   EXPECT_EQ(movie.imageMap.at("img").at(0, 0), 0xFFFF0000u);
   EXPECT_EQ(movie.imageMap.at("extracted").at(0, 0), 0xFFFF0000u);  // the bytes win over the file
@@ -103,7 +106,8 @@ MovieEntity audioMovie() {
   m.audios = {{"b", 30, std::nullopt, std::nullopt, 500},
               {"a", 10, 20, 100, 1000},
               {"z", 30, std::nullopt, std::nullopt, 0},
-              {"a", 30, std::nullopt, std::nullopt, 700}};
+              {"a", 30, std::nullopt, std::nullopt, 700},
+              {"b", 40, std::nullopt, std::nullopt, std::nullopt}};  // real files often give no playing time
   return m;
 }
 
@@ -114,7 +118,11 @@ TEST(MovieAudio, ExtractsAudioAndOrdersItemsByStartFrame) {
   ASSERT_TRUE(movie.prepare().ok());
   const std::string a = fs::absolute(dir).string() + "/audio/a.mp3";
   const std::string b = fs::absolute(dir).string() + "/audio/b.mp3";
-  const std::vector<SVGAAudioItem> expected = {{10, a, 1000}, {30, b, 500}, {30, std::nullopt, 0}, {30, a, 700}};
+  const std::vector<SVGAAudioItem> expected = {{10, a, 1000, 100, 20},
+                                               {30, b, 500, 0, std::nullopt},
+                                               {30, std::nullopt, 0, 0, std::nullopt},
+                                               {30, a, 700, 0, std::nullopt},
+                                               {40, b, 0, 0, std::nullopt}};
   EXPECT_EQ(movie.audioItems, expected);
   EXPECT_EQ(test::readFile(a), kId3);
   EXPECT_EQ(test::readFile(b), kMp3Frame);

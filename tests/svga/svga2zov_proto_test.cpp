@@ -115,6 +115,10 @@ TEST(MessageDecoding, SkipsFieldsOutsideTheSchemaInEveryWireType) {
                               int32Field(1, 5) + key(9, 4) + floatField(5, 1) + int32Field(1000, 1);
   EXPECT_EQ(decoded<ShapeEntity>(unknown + known), decoded<ShapeEntity>(known));
   EXPECT_EQ(decoded<MovieEntity>(bytesField(6, "x") + bytesField(1, "v")).version, "v");
+  // A known number that arrives as a group is skipped the same way.
+  const std::string group = key(1, 3) + int32Field(1, 7) + key(1, 4);
+  EXPECT_EQ(decoded<ShapeEntity>(group + known), decoded<ShapeEntity>(known));
+  EXPECT_EQ(decoded<MovieEntity>(bytesField(2, key(3, 3) + key(3, 4) + int32Field(3, 9))).params->fps, 9);
 }
 
 TEST(MessageDecoding, LastOccurrenceWinsAndNestedMessagesAreReplacedNotMerged) {
@@ -232,7 +236,6 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"StringAsVarint", int32Field(1, 5)},
         Malformed{"MessageAsFixed32", floatField(2, 1)},
         Malformed{"EnumAsFixed64", kSpriteWithFrame(bytesField(5, fixed64Field(1, 1)))},
-        Malformed{"IntAsGroup", bytesField(2, key(3, 3) + key(3, 4))},
         Malformed{"PackedFloatsOfOddLength", bytesField(2, bytesField(1, "abcde"))},
         Malformed{"PackedVarintsCutShort", bytesField(2, bytesField(3, "\x80"))},
         Malformed{"DeeplyNestedGroups", [] {

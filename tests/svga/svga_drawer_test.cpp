@@ -260,10 +260,11 @@ TEST_P(CanvasBounds, RefusesEmptyAndHugeCanvases) {
 
 INSTANTIATE_TEST_SUITE_P(Layout, CanvasBounds,
                          ::testing::Values(SizeCase{"Truncated", 100.9, 50.5, 2.0, RenderLimits::PixelSize{201, 101}},
-                                           SizeCase{"LargestSide", 16384, 1, 1.0, RenderLimits::PixelSize{16384, 1}},
-                                           SizeCase{"SideTooLong", 16385, 1, 1.0, std::nullopt},
-                                           SizeCase{"LargestArea", 16384, 16384, 1.0,
-                                                    RenderLimits::PixelSize{16384, 16384}},
+                                           SizeCase{"LargestSide", 4096, 1, 1.0, RenderLimits::PixelSize{4096, 1}},
+                                           SizeCase{"SideTooLong", 1, 4097, 1.0, std::nullopt},
+                                           SizeCase{"LargestArea", 2048, 2048, 2.0,
+                                                    RenderLimits::PixelSize{4096, 4096}},
+                                           SizeCase{"HundredfoldSmallMovie", 112, 112, 100.0, std::nullopt},
                                            SizeCase{"BelowOnePixel", 0.9, 100, 1.0, std::nullopt},
                                            SizeCase{"NaNViewBox", kNaN, 100, 1.0, std::nullopt},
                                            SizeCase{"InfiniteFactor", 100, 100, kInf, std::nullopt},
@@ -290,6 +291,17 @@ TEST_F(SVGADrawerTest, DrawsEveryFrameTheLastIncluded) {
 
   SVGAVideoEntity single = movieOf(20, 20, 1);
   EXPECT_EQ(draw(single).result, 1) << "a one-frame movie converts";
+}
+
+TEST_F(SVGADrawerTest, DrawsAtMostTheFramesAConversionTakes) {
+  SVGAVideoEntity movie = movieOf(2, 2, 2147483647);
+  const Drawn drawn = draw(movie);
+  EXPECT_EQ(drawn.result, 1000);
+  EXPECT_TRUE(drawn.hasFile("zov_frames/999.png"));
+  EXPECT_FALSE(drawn.hasFile("zov_frames/1000.png"));
+  EXPECT_NE(drawn.log.find("SVGADrawer\tWarning:the movie has 2147483647 frames, only the first 1000 are drawn"),
+            std::string::npos)
+      << drawn.log;
 }
 
 TEST_F(SVGADrawerTest, MovieWithoutFramesFails) {
@@ -367,6 +379,8 @@ TEST_P(RefusedCanvas, FailsCleanlyWithALogLine) {
 
 INSTANTIATE_TEST_SUITE_P(Frames, RefusedCanvas,
                          ::testing::Values(RefusedCase{"HugeViewBox", 1e9, 1e9, 1.0f},
+                                           RefusedCase{"ViewBoxPastTheBudget", 16384, 16384, 1.0f},
+                                           RefusedCase{"FactorPastTheBudget", 112, 112, 100.0f},
                                            RefusedCase{"InfiniteFactor", 100, 100, HUGE_VALF},
                                            RefusedCase{"HugeFactor", 100, 100, 1e20f},
                                            RefusedCase{"ZeroViewBox", 0, 100, 1.0f},
@@ -447,6 +461,23 @@ TEST_F(SVGADrawerTest, StrokeWidthScalesWithTheFrameMatrix) {
   const Drawn drawn = draw(m);
   ASSERT_EQ(drawn.result, 1) << drawn.log;
   EXPECT_EQ(runOfColour(drawn.frame(0), 60, kBlue), 6);
+}
+
+TEST_F(SVGADrawerTest, SharpCornersFallBackToABevel) {
+  SVGAVideoEntity m = movieOf(140, 100, 1);
+  // A 4.6 degree corner at (95, 50) would spike about 25 px past the vertex
+  // as a miter; a right angle stays a full miter.
+  const double rise = 90 * std::tan(4.6 * M_PI / 180);
+  addSprite(m, "a", std::nullopt,
+            {frameOf(1, {pathShape("M5 50 L95 50 L5 " + std::to_string(50 + rise), SVGAShapeStyle{0, kBlue, 4}),
+                         pathShape("M10 20 L60 20 L60 40", SVGAShapeStyle{0, kBlue, 4})})});
+  const Drawn drawn = draw(m);
+  ASSERT_EQ(drawn.result, 1) << drawn.log;
+  const Image frame = drawn.frame(0);
+  for (int x = 99; x < 140; ++x) {
+    for (int y = 40; y < 60; ++y) ASSERT_EQ(alphaAt(frame, x, y), 0u) << x << "," << y;
+  }
+  EXPECT_EQ(frame.at(61, 18), kBlue);
 }
 
 struct StrokeColourCase {
@@ -531,43 +562,112 @@ TEST_F(SVGADrawerTest, HugeFiniteGeometryIsDrawnSafely) {
 
 // ---- mattes
 
-TEST_F(SVGADrawerTest, MatteMasksItsGroupAndIsNeverPainted) {
+// One sprite of a matte case: a rectangle of one colour, drawn as a shape or
+// as a bitmap laid there.
+struct MatteSprite {
+  const char* key;
+  std::optional<std::string> matte;
+  int x, y, w, h;
+  std::uint32_t colour;
+  bool bitmap = false;
+};
+
+struct Probe {
+  int x, y;
+  std::uint32_t expected;  // 0: transparent
+};
+
+struct MatteCase {
+  const char* name;
+  std::vector<MatteSprite> sprites;
+  std::vector<Probe> probes;
+  std::vector<std::string> imageKeys;
+};
+
+void PrintTo(const MatteCase& c, std::ostream* os) { *os << c.name; }
+
+SVGAVideoEntity matteMovie(const std::vector<MatteSprite>& sprites) {
   SVGAVideoEntity m = movieOf(40, 40, 1);
-  addSprite(m, "m.matte", std::nullopt, {frameOf(1, {rectShape(0, 0, 20, 40, kBlue)})});
-  addSprite(m, "a", "m.matte", {frameOf(1, {rectShape(0, 0, 40, 20, kRed)})});
-  addSprite(m, "b", "m.matte", {frameOf(1, {rectShape(0, 20, 40, 20, kGreen)})});
-  addSprite(m, "c", std::nullopt, {frameOf(1, {rectShape(30, 30, 10, 10, kWhite)})});
-  const Drawn drawn = draw(m);
+  for (const MatteSprite& s : sprites) {
+    if (!s.bitmap) {
+      addSprite(m, s.key, s.matte, {frameOf(1, {rectShape(s.x, s.y, s.w, s.h, s.colour)})});
+      continue;
+    }
+    std::string stored = s.key;
+    if (stored.ends_with(".matte")) stored.resize(stored.size() - 6);
+    m.imageMap.emplace(stored, Image(s.w, s.h, s.colour));
+    addSprite(m, s.key, s.matte, {bitmapFrame(1, {double(s.w), double(s.h)}, QTransform::fromTranslate(s.x, s.y))});
+  }
+  return m;
+}
+
+class Mattes : public SVGADrawerTest, public ::testing::WithParamInterface<MatteCase> {};
+
+// Mattes are blue in every case: a matte is never painted itself.
+TEST_P(Mattes, MaskTheirGroupOnly) {
+  const MatteCase& c = GetParam();
+  DrawOptions options;
+  if (!c.imageKeys.empty()) options.images(c.imageKeys);
+  const Drawn drawn = draw(matteMovie(c.sprites), options);
   ASSERT_EQ(drawn.result, 1) << drawn.log;
   const Image frame = drawn.frame(0);
-  EXPECT_EQ(frame.at(5, 5), kRed);
-  EXPECT_EQ(frame.at(5, 25), kGreen);
-  EXPECT_EQ(alphaAt(frame, 25, 5), 0u) << "outside the matte";
-  EXPECT_EQ(frame.at(35, 35), kWhite) << "a sprite outside the group";
+  for (const Probe& p : c.probes) {
+    if (p.expected == 0) {
+      EXPECT_EQ(alphaAt(frame, p.x, p.y), 0u) << p.x << "," << p.y;
+    } else {
+      EXPECT_EQ(frame.at(p.x, p.y), p.expected) << p.x << "," << p.y;
+    }
+  }
   EXPECT_FALSE(hasColour(frame, kBlue));
 }
 
-TEST_F(SVGADrawerTest, MatteRecordsAreOrdinarySpritesWhenNoMatteComesFirst) {
-  SVGAVideoEntity m = movieOf(40, 40, 1);
-  addSprite(m, "a", "m.matte", {frameOf(1, {rectShape(0, 0, 40, 40, kRed)})});
-  addSprite(m, "m.matte", std::nullopt, {frameOf(1, {rectShape(0, 0, 20, 40, kBlue)})});
-  const Drawn drawn = draw(m);
-  ASSERT_EQ(drawn.result, 1) << drawn.log;
-  EXPECT_EQ(drawn.frame(0).at(5, 5), kBlue);
-  EXPECT_EQ(drawn.frame(0).at(30, 5), kRed);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Frames, Mattes,
+    ::testing::Values(
+        MatteCase{"GroupKeptWhereTheMatteDraws",
+                  {{"m.matte", std::nullopt, 0, 0, 20, 40, kBlue},
+                   {"a", "m.matte", 0, 0, 40, 20, kRed},
+                   {"b", "m.matte", 0, 20, 40, 20, kGreen},
+                   {"c", std::nullopt, 30, 30, 10, 10, kWhite}},
+                  {{5, 5, kRed}, {5, 25, kGreen}, {25, 5, 0}, {35, 35, kWhite}},
+                  {}},
+        // Without a matte first the records are ordinary sprites, the matte
+        // (green here) painted like any other.
+        MatteCase{"NoMatteFirstDrawsEverything",
+                  {{"a", "m.matte", 0, 0, 40, 40, kRed}, {"m.matte", std::nullopt, 0, 0, 20, 40, kGreen}},
+                  {{5, 5, kGreen}, {30, 5, kRed}},
+                  {}},
+        MatteCase{"MatteStoredAfterItsGroupMasksNothing",
+                  {{"a.matte", std::nullopt, 0, 0, 10, 10, kBlue},
+                   {"b", "c.matte", 0, 0, 40, 40, kRed},
+                   {"c.matte", std::nullopt, 0, 0, 10, 10, kBlue}},
+                  {{30, 30, kRed}},
+                  {}},
+        MatteCase{"BitmapMatteOfADynamicItemStillMasks",
+                  {{"m.matte", std::nullopt, 0, 0, 20, 40, kBlue, true}, {"a", "m.matte", 0, 0, 40, 40, kRed}},
+                  {{5, 5, kRed}, {30, 5, 0}},
+                  {"m.matte"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SVGADrawerTest, MatteStoredAfterItsGroupMasksNothing) {
-  // a.matte, b (matte c.matte), c.matte: c.matte comes too late for b's
-  // group, which goes onto the canvas unmasked.
-  SVGAVideoEntity m = movieOf(40, 40, 1);
-  addSprite(m, "a.matte", std::nullopt, {frameOf(1, {rectShape(0, 0, 10, 10, kBlue)})});
-  addSprite(m, "b", "c.matte", {frameOf(1, {rectShape(0, 0, 40, 40, kRed)})});
-  addSprite(m, "c.matte", std::nullopt, {frameOf(1, {rectShape(0, 0, 10, 10, kBlue)})});
-  const Drawn drawn = draw(m);
+TEST_F(SVGADrawerTest, SilhouetteInsideAGroupIsMattedLikeItsPicture) {
+  const SVGAVideoEntity m = matteMovie({{"m.matte", std::nullopt, 0, 0, 20, 40, kBlue},
+                                        {"a", "m.matte", 0, 0, 40, 40, kRed, true},
+                                        {"a", std::nullopt, 30, 30, 5, 5, kRed, true}});
+  const Drawn drawn = draw(m, DrawOptions().images({"a"}).threads(1));
   ASSERT_EQ(drawn.result, 1) << drawn.log;
-  EXPECT_EQ(drawn.frame(0).at(30, 30), kRed);
-  EXPECT_FALSE(hasColour(drawn.frame(0), kBlue));
+  // The later ungrouped sprite with the key writes the frame's silhouette.
+  const Image last = drawn.mask("imgMask_a", 0);
+  EXPECT_EQ(alphaAt(last, 5, 5), 0u);
+  EXPECT_EQ(last.at(32, 32), 0xFF000000u);
+
+  const Drawn grouped = draw(matteMovie({{"m.matte", std::nullopt, 0, 0, 20, 40, kBlue},
+                                         {"a", "m.matte", 0, 0, 40, 40, kRed, true}}),
+                             DrawOptions().images({"a"}));
+  ASSERT_EQ(grouped.result, 1) << grouped.log;
+  const Image mask = grouped.mask("imgMask_a", 0);
+  EXPECT_EQ(mask.at(5, 5), 0xFF000000u);
+  EXPECT_EQ(alphaAt(mask, 30, 5), 0u) << "cut by the matte";
+  EXPECT_TRUE(isEmpty(grouped.frame(0))) << "the item's picture is left out";
 }
 
 // ---- dynamic items

@@ -87,6 +87,43 @@ std::string inflateZlib(std::string_view compressed) {
   return out;
 }
 
+std::string deflateZlib(std::string_view data) {
+  uLongf size = compressBound(uLong(data.size()));
+  std::string out(size, '\0');
+  if (compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+               uLong(data.size())) != Z_OK) {
+    throw std::runtime_error("compress");
+  }
+  out.resize(size);
+  return out;
+}
+
+std::string zipOf(const std::vector<ZipEntry>& entries) {
+  std::vector<char> buffer(8 << 20);
+  size_t used = 0;
+  archive* a = archive_write_new();
+  archive_write_set_format_zip(a);
+  archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
+  for (const auto& e : entries) {
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, e.name.c_str());
+    if (e.isLink) {
+      archive_entry_set_filetype(entry, AE_IFLNK);
+      archive_entry_set_symlink(entry, e.bytes.c_str());
+    } else {
+      archive_entry_set_filetype(entry, e.name.back() == '/' ? AE_IFDIR : AE_IFREG);
+      archive_entry_set_size(entry, la_int64_t(e.bytes.size()));
+    }
+    archive_entry_set_perm(entry, 0644);
+    archive_write_header(a, entry);
+    if (!e.isLink && !e.bytes.empty()) archive_write_data(a, e.bytes.data(), e.bytes.size());
+    archive_entry_free(entry);
+  }
+  archive_write_close(a);
+  archive_write_free(a);
+  return std::string(buffer.data(), used);
+}
+
 void unzipTopLevel(const std::string& archivePath, const std::string& folder) {
   const std::string bytes = readFile(archivePath);
   archive* a = archive_read_new();

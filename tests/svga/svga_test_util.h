@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zov::test {
 
@@ -28,6 +29,17 @@ inline std::span<const std::uint8_t> span(const std::string& bytes) {
 
 // The whole zlib stream inflated; throws on damage.
 std::string inflateZlib(std::string_view compressed);
+
+// The data as one zlib stream.
+std::string deflateZlib(std::string_view data);
+
+// A zip archive of the entries in order; a name ending in "/" is a folder.
+struct ZipEntry {
+  std::string name;
+  std::string bytes;
+  bool isLink = false;  // bytes is the link's target
+};
+std::string zipOf(const std::vector<ZipEntry>& entries);
 
 // Writes every top-level regular file of the zip archive into folder.
 void unzipTopLevel(const std::string& archivePath, const std::string& folder);

@@ -14,37 +14,7 @@ namespace zov {
 namespace {
 namespace fs = std::filesystem;
 
-struct Entry {
-  std::string name;
-  std::string bytes;
-  bool isLink = false;
-};
-
-std::string zipOf(const std::vector<Entry>& entries) {
-  std::vector<char> buffer(8 << 20);
-  size_t used = 0;
-  archive* a = archive_write_new();
-  archive_write_set_format_zip(a);
-  archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
-  for (const auto& e : entries) {
-    archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname(entry, e.name.c_str());
-    if (e.isLink) {
-      archive_entry_set_filetype(entry, AE_IFLNK);
-      archive_entry_set_symlink(entry, e.bytes.c_str());
-    } else {
-      archive_entry_set_filetype(entry, e.name.back() == '/' ? AE_IFDIR : AE_IFREG);
-      archive_entry_set_size(entry, la_int64_t(e.bytes.size()));
-    }
-    archive_entry_set_perm(entry, 0644);
-    archive_write_header(a, entry);
-    if (!e.isLink && !e.bytes.empty()) archive_write_data(a, e.bytes.data(), e.bytes.size());
-    archive_entry_free(entry);
-  }
-  archive_write_close(a);
-  archive_write_free(a);
-  return std::string(buffer.data(), used);
-}
+using test::zipOf;
 
 std::vector<std::string> filesIn(const std::string& dir) {
   std::vector<std::string> names;
@@ -120,6 +90,33 @@ TEST(SvgaUtil, UnzipStopsAtDamageAndKeepsWhatCameBefore) {
   EXPECT_FALSE(fs::exists(root + "/x"));
   // The part of the entry being read when the bound was met stays as far as it was written.
   EXPECT_LE(fs::file_size(root + "/bomb/zeros"), std::uintmax_t(1 << 20));
+}
+
+// The archive with every stored copy of the name `from` (local header and
+// central directory) replaced by `to`, of the same length.
+std::string renamed(std::string zip, const std::string& from, const std::string& to) {
+  for (auto at = zip.find(from); at != std::string::npos; at = zip.find(from, at)) zip.replace(at, from.size(), to);
+  return zip;
+}
+
+TEST(SvgaUtil, EntryNamesAreTakenAsStored) {
+  const std::string root = test::makeScratchDir("unzip-names");
+  const auto backslash = unzipInto(renamed(zipOf({{"a/b.png", "p"}, {"c.png", "c"}}), "a/b.png", "a\\b.png"),
+                                   root + "/backslash");
+  EXPECT_EQ(backslash.out, std::string(kPrepare) + kComplete);
+  EXPECT_EQ(backslash.files, (std::vector<std::string>{"a\\b.png", "c.png"}));
+  EXPECT_EQ(test::readFile(root + "/backslash/a\\b.png"), "p");
+
+  // A NUL in a name is damage, not the end of the name.
+  const auto nul = unzipInto(renamed(zipOf({{"a.png", "a"}, {"bXc.png", "b"}, {"d.png", "d"}}), "bXc.png",
+                                     std::string("b\0c.png", 7)),
+                             root + "/nul");
+  EXPECT_EQ(nul.out, kPrepare);
+  EXPECT_EQ(nul.files, (std::vector<std::string>{"a.png"}));
+
+  const auto dots = unzipInto(renamed(zipOf({{"a.png", "a"}, {"xy/b", "b"}}), "xy/b", "..\\b"), root + "/dots");
+  EXPECT_EQ(dots.files, (std::vector<std::string>{"..\\b", "a.png"}));  // a plain name inside the folder
+  EXPECT_FALSE(fs::exists(root + "/b"));
 }
 
 std::string deflated(const std::string& data, int windowBits) {

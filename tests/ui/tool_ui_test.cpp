@@ -59,7 +59,8 @@ TEST_F(ToolUiLayout, EachTypeShowsItsSectionAndRows) {
                              {1, true, false, true, true, true}};
   for (const ShownCase& s : cases) {
     click(c.radios[static_cast<std::size_t>(s.type - 1)]);
-    for (int t = 1; t <= 5; ++t) EXPECT_EQ(c.sections[static_cast<std::size_t>(t - 1)]->isVisible(), t == s.type) << s.type;
+    for (int t = 1; t <= 5; ++t)
+      EXPECT_EQ(c.sections[static_cast<std::size_t>(t - 1)]->isVisible(), t == s.type) << s.type;
     EXPECT_EQ(c.compatibilityCheckBox->isVisible(), s.compatibility) << s.type;
     EXPECT_EQ(c.hdrCombo->isVisible(), s.hdr) << s.type;
     EXPECT_EQ(c.hdrLabel->isVisible(), s.hdr) << s.type;

@@ -28,7 +28,9 @@ class QtEnvironment : public testing::Environment {
 
 }  // namespace
 
-void FakeDesktop::showAlert(const std::string& message, const std::string& title) { alerts.emplace_back(message, title); }
+void FakeDesktop::showAlert(const std::string& message, const std::string& title) {
+  alerts.emplace_back(message, title);
+}
 
 std::optional<std::string> FakeDesktop::chooseFile(QWidget* owner, const std::string& startFolder) {
   choosers.push_back({false, owner != nullptr, startFolder});

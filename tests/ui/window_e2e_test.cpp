@@ -74,11 +74,15 @@ TEST_F(WindowConversion, ClosingDuringAConversionWaitsForItsDelivery) {
 }
 
 TEST(WindowStart, WithoutADisplayOneErrorLineAndExit255) {
-  const auto run = zov::test::runShell("cd '" + dir() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
-                                       zov::test::buildDir() + "/zovtool'");
-  EXPECT_EQ(run.exitCode, 255);
-  EXPECT_EQ(run.output, "ToolUI\tError:no display to open the window on (DISPLAY is not set); give arguments for "
-                        "the command line\n");
+  const std::pair<const char*, const char*> cases[] = {
+      {"-u DISPLAY", "(DISPLAY is not set)"}, {"DISPLAY=:997", "(DISPLAY is \":997\", which does not answer)"}};
+  for (const auto& [env, reason] : cases) {
+    const auto run = zov::test::runShell("cd '" + dir() + "' && env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + env +
+                                         " '" + zov::test::buildDir() + "/zovtool'");
+    EXPECT_EQ(run.exitCode, 255) << env;
+    EXPECT_EQ(run.output, std::string("ToolUI\tError:no display to open the window on ") + reason +
+                              "; give arguments for the command line\n");
+  }
 }
 
 }  // namespace

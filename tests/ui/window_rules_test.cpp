@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "common/common_arg.h"
@@ -22,6 +23,8 @@ struct ToolCase {
   const char* expected;
 };
 
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
+
 class WindowToolCommand : public testing::TestWithParam<ToolCase> {};
 
 TEST_P(WindowToolCommand, FollowsTheSystemAndTheToolFolder) {
@@ -30,18 +33,19 @@ TEST_P(WindowToolCommand, FollowsTheSystemAndTheToolFolder) {
   EXPECT_EQ(windowToolCommand(c.os, c.base, c.tool, exists), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Window, WindowToolCommand,
-    testing::Values(ToolCase{"MacAddsTheSlash", "mac os x", "/Apps/Tool.app", "ffmpeg", false, "/Apps/Tool.app/mac/ffmpeg"},
-                    ToolCase{"MacAfterTrailingSlash", "mac os x", "/Apps/", "ZADORedurivod", false,
-                             "/Apps//mac/ZADORedurivod"},
-                    ToolCase{"WindowsFfmpeg", "windows 10", ".", "ffmpeg", true, "win/ffmpeg"},
-                    ToolCase{"WindowsMp4edit", "windows 10", ".", "mp4edit", true, "win/mp4edit"},
-                    ToolCase{"WindowsConverterBare", "windows 10", ".", "ZADORedurivod", true, "ZADORedurivod"},
-                    ToolCase{"WindowsDwebpBare", "windows 10", ".", "dwebp", true, "dwebp"},
-                    ToolCase{"LinuxToolFolder", "linux", ".", "mp4edit", true, "./mac/mp4edit"},
-                    ToolCase{"LinuxBareWithoutFolder", "linux", ".", "webpmux", false, "webpmux"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Window, WindowToolCommand,
+                         testing::Values(ToolCase{"MacAddsTheSlash", "mac os x", "/Apps/Tool.app", "ffmpeg", false,
+                                                  "/Apps/Tool.app/mac/ffmpeg"},
+                                         ToolCase{"MacAfterTrailingSlash", "mac os x", "/Apps/", "ZADORedurivod", false,
+                                                  "/Apps//mac/ZADORedurivod"},
+                                         ToolCase{"WindowsFfmpeg", "windows 10", ".", "ffmpeg", true, "win/ffmpeg"},
+                                         ToolCase{"WindowsMp4edit", "windows 10", ".", "mp4edit", true, "win/mp4edit"},
+                                         ToolCase{"WindowsConverterBare", "windows 10", ".", "ZADORedurivod", true,
+                                                  "ZADORedurivod"},
+                                         ToolCase{"WindowsDwebpBare", "windows 10", ".", "dwebp", true, "dwebp"},
+                                         ToolCase{"LinuxToolFolder", "linux", ".", "mp4edit", true, "./mac/mp4edit"},
+                                         ToolCase{"LinuxBareWithoutFolder", "linux", ".", "webpmux", false, "webpmux"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WindowRecord, EmptySystemNameKeepsTheBareNames) {
   WindowSnapshot snapshot;
@@ -61,6 +65,8 @@ struct BaseCase {
   const char* location;
   const char* expected;
 };
+
+void PrintTo(const BaseCase& c, std::ostream* os) { *os << c.name; }
 
 class BaseDirFromLocation : public testing::TestWithParam<BaseCase> {};
 
@@ -98,17 +104,25 @@ struct ProgressCase {
 };
 
 TEST(ProgressText, TruncatesCapsAndTreatsNanAsZero) {
-  const ProgressCase cases[] = {{0.0f, "0%"},  {0.5f, "50%"}, {0.999f, "99%"}, {1.0f, "99%"},
-                                {std::nanf(""), "0%"}, {0.07f, "7%"}};
+  const ProgressCase cases[] = {{0.0f, "0%"},  {0.5f, "50%"},         {0.999f, "99%"},
+                                {1.0f, "99%"}, {std::nanf(""), "0%"}, {0.07f, "7%"}};
   for (const auto& c : cases) EXPECT_EQ(progressText(c.fraction), c.text) << c.fraction;
 }
 
 TEST(ParseInt32, AcceptsOnlySignedDecimalDigits) {
   const std::pair<const char*, std::optional<std::int32_t>> cases[] = {
-      {"1000", 1000},        {"-7", -7},          {"+12", 12},         {"2147483647", 2147483647},
-      {"-2147483648", std::numeric_limits<std::int32_t>::min()},      {"2147483648", std::nullopt},
-      {"1000 ", std::nullopt}, {" 1000", std::nullopt}, {"", std::nullopt}, {"1.5", std::nullopt},
-      {"-", std::nullopt},   {"12abc", std::nullopt}};
+      {"1000", 1000},
+      {"-7", -7},
+      {"+12", 12},
+      {"2147483647", 2147483647},
+      {"-2147483648", std::numeric_limits<std::int32_t>::min()},
+      {"2147483648", std::nullopt},
+      {"1000 ", std::nullopt},
+      {" 1000", std::nullopt},
+      {"", std::nullopt},
+      {"1.5", std::nullopt},
+      {"-", std::nullopt},
+      {"12abc", std::nullopt}};
   for (const auto& [text, expected] : cases) EXPECT_EQ(parseInt32(text), expected) << '"' << text << '"';
 }
 
@@ -118,6 +132,8 @@ struct FillCase {
   const char* crf;
   const char* log;  // "" when the record is ready
 };
+
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
 
 class FillNumbers : public testing::TestWithParam<FillCase> {};
 
@@ -163,9 +179,17 @@ TEST(Properties, ReadsTheLineFormat) {
       "empty=\n"
       "nosep\n"
       "eof=end\\");
-  const PropertyTable expected = {{"a", "later"}, {"b", "2"},     {"c", "3"},     {"d", "one two\\"},
-                                  {"e key", "x\ty\xC3\xA9q"},    {"f", "trailing  "}, {"g=h", "\xE4\xB8\xAD"},
-                                  {"next", "1"}, {"empty", ""},  {"nosep", ""},  {"eof", "end"}};
+  const PropertyTable expected = {{"a", "later"},
+                                  {"b", "2"},
+                                  {"c", "3"},
+                                  {"d", "one two\\"},
+                                  {"e key", "x\ty\xC3\xA9q"},
+                                  {"f", "trailing  "},
+                                  {"g=h", "\xE4\xB8\xAD"},
+                                  {"next", "1"},
+                                  {"empty", ""},
+                                  {"nosep", ""},
+                                  {"eof", "end"}};
   EXPECT_EQ(table, expected);
 }
 
@@ -194,7 +218,8 @@ PropertyTable version2(std::initializer_list<std::pair<const std::string, std::s
 }
 
 TEST(ReadSettings, MissingOrOtherVersionGivesTheDefaults) {
-  for (const PropertyTable& table : {PropertyTable{}, PropertyTable{{"version", "1"}, {"fps", "60"}, {"svgaFilePath", "/a.svga"}}}) {
+  for (const PropertyTable& table :
+       {PropertyTable{}, PropertyTable{{"version", "1"}, {"fps", "60"}, {"svgaFilePath", "/a.svga"}}}) {
     CommonArg record;
     readSettings(table, record);
     EXPECT_EQ(record.fps, 25);
@@ -205,9 +230,17 @@ TEST(ReadSettings, MissingOrOtherVersionGivesTheDefaults) {
 
 TEST(ReadSettings, ReadsEveryKeyOfVersion2) {
   CommonArg record;
-  readSettings(version2({{"fps", "30"}, {"scale", " 1.0 "}, {"enableH265", "true"}, {"inputPngDirPath", "/f"},
-                         {"pngAudioPath", "/a.mp3"}, {"bitrate", "800"}, {"enableCrf", "TRUE"}, {"crf", "20"},
-                         {"resMediaType", "3"}, {"webpAniBatchFileDir", "/w"}, {"isWebpAniBatchConvert", "true"},
+  readSettings(version2({{"fps", "30"},
+                         {"scale", " 1.0 "},
+                         {"enableH265", "true"},
+                         {"inputPngDirPath", "/f"},
+                         {"pngAudioPath", "/a.mp3"},
+                         {"bitrate", "800"},
+                         {"enableCrf", "TRUE"},
+                         {"crf", "20"},
+                         {"resMediaType", "3"},
+                         {"webpAniBatchFileDir", "/w"},
+                         {"isWebpAniBatchConvert", "true"},
                          {"lottieFilePath", "/l.json"}}),
                record);
   EXPECT_EQ(record.fps, 30);

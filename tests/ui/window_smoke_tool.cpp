@@ -108,7 +108,8 @@ int hasColour(const std::string& path, int r, int g, int b) {
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "compare" && argc == 4) return compare(argv[2], argv[3]);
-  if (command == "has-colour" && argc == 6) return hasColour(argv[2], std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]));
+  if (command == "has-colour" && argc == 6)
+    return hasColour(argv[2], std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]));
   QApplication app(argc, argv);
   if (command == "render" && (argc == 5 || argc == 6))
     return render(argv[2], std::stoi(argv[3]), argv[4], argc == 6 ? argv[5] : "");

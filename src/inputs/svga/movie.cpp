@@ -60,10 +60,13 @@ const json* objectAt(const json& object, std::string_view key) {
 void loadMessageImages(SVGAVideoEntity& movie) {
   const std::string dir = absolutePath(movie.cacheDir);
   for (const auto& [key, bytes] : movie.movieItem->images) {
-    if (bytes.size() < 4 || isAudioData(bytes)) continue;
+    if (isAudioData(bytes)) continue;
     const auto file = fileInside(dir, key, ".png");
     if (!file) continue;
     const std::string path = pathExists(*file) ? *file : std::string();
+    // Values this short are file names, not pictures: only the file the
+    // archive brought under the key can serve, and none is made for them.
+    if (bytes.size() < 4 && path.empty()) continue;
     auto image = ImageUtil::read(std::span<const std::uint8_t>(bytes));
     if (!image && !path.empty()) image = ImageUtil::read(path);
     if (path.empty() && !writeBytes(*file, bytes)) {
@@ -190,13 +193,17 @@ Status SVGAVideoEntity::prepare() {
     SVGAAudioItem item;
     item.startFrame = audio.startFrame.value_or(0);
     item.totalTime = audio.totalTime.value_or(0);
-    if (item.totalTime != 0) {
-      const auto file = audio.audioKey ? files.find(*audio.audioKey) : files.end();
-      if (file == files.end()) {
-        return Error{"the audio entry \"" + audio.audioKey.value_or("") + "\" has no audio data"};
-      }
+    item.startTime = audio.startTime.value_or(0);
+    item.endFrame = audio.endFrame;
+    // Files often leave the playing time out: an entry whose key has audio
+    // data keeps its file all the same. Only without data does a playing
+    // time make the movie unreadable.
+    const auto file = audio.audioKey ? files.find(*audio.audioKey) : files.end();
+    if (file != files.end()) {
       item.path = file->second;
       if (!std::ifstream(file->second, std::ios::binary)) printError("cannot open the audio file " + file->second);
+    } else if (item.totalTime != 0) {
+      return Error{"the audio entry \"" + audio.audioKey.value_or("") + "\" has no audio data"};
     }
     items.push_back(std::move(item));
   }

@@ -2,7 +2,9 @@
 // movie description: the protobuf MovieEntity (2.x) or the JSON "movie.spec"
 // document (1.x). Building it also writes files into the input's cache folder:
 // message images that are not there yet, as key + ".png", and, in prepare(),
-// the message's audio as "audio/" + key + ".mp3".
+// the message's audio as "audio/" + key + ".mp3". A message image value under
+// 4 bytes is a file name, not a picture: it takes the file key + ".png" that
+// the archive brought, and is skipped without one.
 //
 // Keys and file names come from the movie and are untrusted: one that holds
 // "/", "\" or NUL, that is empty, "." or "..", or whose file would resolve
@@ -31,10 +33,12 @@ namespace zov {
 
 struct SVGAAudioItem {
   std::int32_t startFrame = 0;
-  // Absolute path of the extracted audio file; none when the entry has no
-  // playing time.
+  // Absolute path of the extracted audio file; none when the entry's key
+  // has no audio data.
   std::optional<std::string> path;
   std::int32_t totalTime = 0;  // milliseconds
+  std::int32_t startTime = 0;  // milliseconds into the file where the clip starts
+  std::optional<std::int32_t> endFrame;
   bool operator==(const SVGAAudioItem&) const = default;
 };
 
@@ -55,7 +59,8 @@ class SVGAVideoEntity {
   // The message the movie was built from; none for the JSON form.
   std::optional<svga2zov::MovieEntity> movieItem;
   std::vector<SVGAVideoSpriteEntity> spriteList;
-  // Ascending by start frame, filled by prepare() (message form only).
+  // Ascending by start frame, filled by prepare() (message form only). An
+  // entry whose key has audio data gets its file whatever its playing time.
   std::vector<SVGAAudioItem> audioItems;
   // Decoded bitmaps by image key. Message keys are kept whole (".matte"
   // included); JSON keys lose every ".matte".

@@ -125,16 +125,26 @@ SpriteDrawer::SpriteDrawer(const DrawSetup& setup) : setup_(setup) {}
 
 Status SpriteDrawer::drawSprite(const SVGAFrameSprite& record, QImage& surface, std::int32_t frameIndex,
                                 MaskTable& masks) {
+  return draw(record, surface, frameIndex, masks, false);
+}
+
+Status SpriteDrawer::drawMatte(const SVGAFrameSprite& record, QImage& surface, std::int32_t frameIndex,
+                               MaskTable& masks) {
+  return draw(record, surface, frameIndex, masks, true);
+}
+
+Status SpriteDrawer::draw(const SVGAFrameSprite& record, QImage& surface, std::int32_t frameIndex, MaskTable& masks,
+                          bool asMatte) {
   const QTransform frame = frameMatrix(record.frame->transform, setup_.layout);
   // Qt's rasteriser has no defined behaviour for such coordinates.
   if (!isFinite(frame)) return okStatus();
   Clip clip(record.frame->maskPath, frame);
-  if (auto drawn = drawBitmap(record, surface, frame, clip, frameIndex, masks); !drawn) return drawn;
+  if (auto drawn = drawBitmap(record, surface, frame, clip, frameIndex, masks, asMatte); !drawn) return drawn;
   return drawShapes(record, surface, frame, clip);
 }
 
 Status SpriteDrawer::drawBitmap(const SVGAFrameSprite& record, QImage& surface, const QTransform& frame, Clip& clip,
-                                std::int32_t frameIndex, MaskTable& masks) {
+                                std::int32_t frameIndex, MaskTable& masks, bool asMatte) {
   const SpriteArt& art = setup_.sprites[record.sprite];
   if (art.bitmap.isNull()) return okStatus();
   // The layout size scales the bitmap in the sprite's own space, before the
@@ -145,7 +155,7 @@ Status SpriteDrawer::drawBitmap(const SVGAFrameSprite& record, QImage& surface, 
   if (art.mask) {
     auto drawOnFrame = drawDynamicMask(art, record, place, clip, frameIndex, masks);
     if (!drawOnFrame) return drawOnFrame.error();
-    if (!*drawOnFrame) return okStatus();
+    if (!*drawOnFrame && !asMatte) return okStatus();
   }
   auto alpha = compositeAlpha(record);
   if (!alpha) return alpha.error();
@@ -192,9 +202,13 @@ Result<bool> SpriteDrawer::drawDynamicMask(const SpriteArt& art, const SVGAFrame
       painter.fillRect(QRectF(0, 0, art.bitmap.width(), art.bitmap.height()), QColor(0, 0, 0, 255));
     }
   }
-  if (auto written = writeDrawnPng(maskPixels_, mask.folder + "/" + frameFileName(frameIndex)); !written) {
-    return written.error();
+  const std::string path = mask.folder + "/" + frameFileName(frameIndex);
+  if (held_ && holding_) {
+    held_->insert_or_assign(path, maskPixels_);
+    return mask.isText;
   }
+  if (held_) held_->erase(path);
+  if (auto written = writeDrawnPng(maskPixels_, path); !written) return written.error();
   return mask.isText;
 }
 
@@ -235,7 +249,8 @@ Status SpriteDrawer::drawShapes(const SVGAFrameSprite& record, QImage& surface, 
       QPen pen(QColor::fromRgba(colour));
       pen.setWidthF(width);  // 0 strokes the thinnest line
       pen.setCapStyle(Qt::SquareCap);
-      pen.setJoinStyle(Qt::MiterJoin);
+      // Past the limit a corner is cut to a bevel rather than drawn as a spike.
+      pen.setJoinStyle(Qt::SvgMiterJoin);
       pen.setMiterLimit(kMiterLimitRatio / 2);
       auto clipped = clip.apply(*painter);
       if (!clipped) return clipped.error();

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -54,6 +55,9 @@ struct DrawSetup {
 // The keys whose silhouette was written in the current frame.
 using MaskTable = std::set<std::string, std::less<>>;
 
+// Silhouettes drawn but not written yet, premultiplied, by file path.
+using HeldMasks = std::map<std::string, Image, std::less<>>;
+
 // A QImage drawing straight into the pixels of an Image (which must keep its
 // size while the QImage lives), as premultiplied ARGB.
 QImage premultipliedView(Image& pixels);
@@ -73,12 +77,21 @@ class SpriteDrawer {
   // shape path data that cannot be drawn, and when a silhouette cannot be
   // written.
   Status drawSprite(const SVGAFrameSprite& record, QImage& surface, std::int32_t frameIndex, MaskTable& masks);
+  // A matte shows its bitmap on the surface even when its key is a dynamic
+  // image item: the layer it draws decides what its group keeps.
+  Status drawMatte(const SVGAFrameSprite& record, QImage& surface, std::int32_t frameIndex, MaskTable& masks);
+  // Where silhouettes wait while holding is on, instead of going into their
+  // files, so that a matte can still cut them; a silhouette written later
+  // for the same file drops the held one.
+  void keepHeldMasksIn(HeldMasks* held) { held_ = held; }
+  void holdSilhouettes(bool hold) { holding_ = hold; }
 
  private:
   class Clip;
 
+  Status draw(const SVGAFrameSprite& record, QImage& surface, std::int32_t frameIndex, MaskTable& masks, bool asMatte);
   Status drawBitmap(const SVGAFrameSprite& record, QImage& surface, const QTransform& frame, Clip& clip,
-                    std::int32_t frameIndex, MaskTable& masks);
+                    std::int32_t frameIndex, MaskTable& masks, bool asMatte);
   // True when the bitmap is to be drawn onto the surface as well.
   Result<bool> drawDynamicMask(const SpriteArt& art, const SVGAFrameSprite& record, const QTransform& place, Clip& clip,
                                std::int32_t frameIndex, MaskTable& masks);
@@ -86,6 +99,8 @@ class SpriteDrawer {
 
   const DrawSetup& setup_;
   Image maskPixels_;  // the silhouette frame, allocated at first use
+  HeldMasks* held_ = nullptr;
+  bool holding_ = false;
 };
 
 }  // namespace zov

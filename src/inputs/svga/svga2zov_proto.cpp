@@ -51,6 +51,7 @@ using google::protobuf::internal::WireFormatLite;
 constexpr int kVarint = 0;
 constexpr int kFixed32 = 5;
 constexpr int kLengthDelimited = 2;
+constexpr int kStartGroup = 3;
 
 // One decoding over one byte buffer. The first error met is kept; every
 // reader returns false from then on, so the loops unwind at once.
@@ -79,8 +80,10 @@ class Decoder {
       const int number = static_cast<int>(tag >> 3);
       const int wireType = static_cast<int>(tag & 7);
       if (tag == 0 || number == 0) return fail(std::string(message) + ": bad field key");
-      bool handled = true;
-      if (!onField(number, wireType, handled)) {
+      // No field of the schema is a group: one that comes as a group, known
+      // number or not, is skipped whole like an unknown field.
+      bool handled = wireType != kStartGroup;
+      if (handled && !onField(number, wireType, handled)) {
         if (error_.empty()) fail(std::string(message) + ": field " + std::to_string(number) + " is malformed");
         return false;
       }

@@ -53,10 +53,14 @@ int movieToFrames(SVGAVideoEntity entity, CommonArg& arg, const std::string& cac
   if (auto prepared = entity.prepare(); !prepared) throw ReadFailure{prepared.error().text};
   // The audio is handed over before drawing: the drawer enlarges only silent
   // movies, and a movie with sound must not come out enlarged on the video road.
-  for (const auto& audio : entity.audioItems)
-    if (audio.path) arg.audioList.push_back(absolutePath(*audio.path));
+  for (const auto& audio : entity.audioItems) {
+    if (!audio.path) continue;
+    arg.audioList.push_back(absolutePath(*audio.path));
+    arg.audioClips.push_back(AudioClip{audio.startFrame, audio.startTime, audio.endFrame});
+  }
   SVGADrawer drawer(entity, cacheDir, imgKeys, txtKeys);
   const int n = drawer.drawAllFrames(arg);
+  if (drawer.failed()) throw ReadFailure{"drawing the frames failed"};
   if (entity.fps >= 1) {
     arg.fps = entity.fps;
   } else if (n >= 1) {

@@ -52,11 +52,13 @@ class SVGADrawer::FrameWorker {
         canvasPixels_(drawer.canvasSize_.width, drawer.canvasSize_.height),
         canvas_(premultipliedView(canvasPixels_)) {
     records_.reserve(drawer.movie_.spriteList.size());
+    sprites_.keepHeldMasksIn(&heldMasks_);
   }
 
   Status draw(std::int32_t index) {
     std::fill(canvasPixels_.pixels.begin(), canvasPixels_.pixels.end(), 0u);
     masks_.clear();
+    heldMasks_.clear();
     collectRecords(index);
     if (auto drawn = drawRecords(index); !drawn) return drawn;
     if (auto written = writeDrawnPng(canvasPixels_, drawer_.framesDir_ + "/" + frameFileName(index)); !written) {
@@ -122,7 +124,10 @@ class SVGADrawer::FrameWorker {
         if (auto ready = clearLayer(groupLayer_); !ready) return ready;
         openGroup = &**r.matteKey;
       }
-      if (auto drawn = sprites_.drawSprite(r, grouped ? groupLayer_ : canvas_, index, masks_); !drawn) return drawn;
+      sprites_.holdSilhouettes(grouped);
+      const Status drawn = sprites_.drawSprite(r, grouped ? groupLayer_ : canvas_, index, masks_);
+      sprites_.holdSilhouettes(false);
+      if (!drawn) return drawn;
       if (isMatteEnd(k)) {
         const auto matte = mattes_.find(**r.matteKey);
         if (auto flushed = flushGroup(matte == mattes_.end() ? nullptr : matte->second, index); !flushed) {
@@ -145,18 +150,44 @@ class SVGADrawer::FrameWorker {
     return okStatus();
   }
 
-  // Keeps the group layer where the matte's drawing has alpha (none: all of
-  // it) and composites it onto the canvas.
+  // Keeps the group layer, and the silhouettes its sprites drew, where the
+  // matte's drawing has alpha (none: all of them) and composites the layer
+  // onto the canvas.
   Status flushGroup(const SVGAFrameSprite* matte, std::int32_t index) {
     if (matte) {
       if (auto ready = clearLayer(matteLayer_); !ready) return ready;
-      if (auto drawn = sprites_.drawSprite(*matte, matteLayer_, index, masks_); !drawn) return drawn;
-      QPainter painter(&groupLayer_);
-      painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-      painter.drawImage(QPoint(0, 0), matteLayer_);
+      if (auto drawn = sprites_.drawMatte(*matte, matteLayer_, index, masks_); !drawn) return drawn;
+      cutByMatte(groupLayer_);
     }
-    QPainter painter(&canvas_);
-    painter.drawImage(QPoint(0, 0), groupLayer_);
+    {
+      QPainter painter(&canvas_);
+      painter.drawImage(QPoint(0, 0), groupLayer_);
+    }
+    return writeHeldMasks(matte != nullptr);
+  }
+
+  // Keeps the picture only where the matte layer has alpha; a silhouette is
+  // the view box unscaled, the matte layer the canvas.
+  void cutByMatte(QImage& picture) const {
+    QPainter painter(&picture);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    if (picture.size() == matteLayer_.size()) {
+      painter.drawImage(QPoint(0, 0), matteLayer_);
+    } else {
+      painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+      painter.drawImage(QRectF(0, 0, picture.width(), picture.height()), matteLayer_);
+    }
+  }
+
+  Status writeHeldMasks(bool matted) {
+    for (auto& [path, pixels] : heldMasks_) {
+      if (matted) {
+        QImage view = premultipliedView(pixels);
+        cutByMatte(view);
+      }
+      if (auto written = writeDrawnPng(pixels, path); !written) return written;
+    }
+    heldMasks_.clear();
     return okStatus();
   }
 
@@ -182,6 +213,7 @@ class SVGADrawer::FrameWorker {
   std::vector<SVGAFrameSprite> records_;
   std::map<std::string_view, const SVGAFrameSprite*, std::less<>> mattes_;
   MaskTable masks_;
+  HeldMasks heldMasks_;
 };
 
 SVGADrawer::SVGADrawer(const SVGAVideoEntity& entity, std::string cacheDir, KeyList imgKeys, KeyList txtKeys)
@@ -219,14 +251,19 @@ int SVGADrawer::drawAllFrames(CommonArg& arg) {
   LogUtil::logInfo(kTag,
                    "extract frames to zov res [" + floatText(factor) + "] [" + boolText(arg.hdrUpscaled) + "] ......");
 
-  const auto fail = [](const std::string& reason) {
+  const auto fail = [this](const std::string& reason, bool drawingFailed = true) {
     LogUtil::logError(kTag, "drawAllFrames fail: " + reason);
+    failed_ = drawingFailed;
     return 0;
   };
   try {
     if (folderError_) return fail(folderError_->text);
-    const std::int32_t frameCount = movie_.frames;
-    if (frameCount < 1) return fail("the movie has no frames");
+    const std::int32_t frameCount = std::min(movie_.frames, std::int32_t(kMaxFrameCount));
+    if (frameCount < 1) return fail("the movie has no frames", false);
+    if (movie_.frames > frameCount) {
+      LogUtil::logWarning(kTag, "the movie has " + std::to_string(movie_.frames) + " frames, only the first " +
+                                    std::to_string(frameCount) + " are drawn");
+    }
     if (auto prepared = prepare(factor); !prepared) return fail(prepared.error().text);
     if (auto drawn = drawFrames(frameCount, workersFor(frameCount)); !drawn) return fail(drawn.error().text);
     return frameCount;
@@ -237,9 +274,9 @@ int SVGADrawer::drawAllFrames(CommonArg& arg) {
 
 Status SVGADrawer::prepare(float factor) {
   const SVGASize& view = movie_.videoSize;
-  auto canvas = RenderLimits::scaledSize(view.width, view.height, factor, "the frame canvas");
+  auto canvas = RenderLimits::scaledSize(view.width, view.height, factor, "the frame canvas", maxCanvasSide_);
   if (!canvas) return canvas.error();
-  auto mask = RenderLimits::scaledSize(view.width, view.height, 1.0, "the mask frame");
+  auto mask = RenderLimits::scaledSize(view.width, view.height, 1.0, "the mask frame", maxCanvasSide_);
   if (!mask) return mask.error();
   canvasSize_ = *canvas;
 
@@ -337,8 +374,10 @@ Status SVGADrawer::drawFrames(std::int32_t frameCount, unsigned workers) {
 
   // The drawing threads run in Qt's global pool: Qt splits large fills and
   // image conversions across that pool, except from inside it, and frames
-  // drawn side by side gain nothing from that but contention.
-  QThreadPool* pool = workers > 1 ? QThreadPool::globalInstance() : nullptr;
+  // drawn side by side gain nothing from that but contention. A single
+  // thread runs there too: a split scaled drawing can differ in its last
+  // bit from an unsplit one, and the files must not depend on the count.
+  QThreadPool* pool = QThreadPool::globalInstance();
   std::latch finished{std::ptrdiff_t(workers)};
   unsigned started = 0;
   for (; pool && started < workers; ++started) {

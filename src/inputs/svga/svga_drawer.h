@@ -43,9 +43,12 @@ class SVGADrawer {
   // processor has, at most 8, fewer for canvases too large to hold that
   // many times over.
   void setWorkerCount(unsigned count) { workerCount_ = count; }
+  // The longest canvas side drawn; larger movies are refused.
+  void setMaxCanvasSide(std::int64_t side) { maxCanvasSide_ = side; }
 
   // Draws every frame, 0 to the movie's frame count - 1, and returns that
-  // count. When the movie is small (both view-box sides under 501 pixels),
+  // count; a movie of more than kMaxFrameCount frames is drawn up to that
+  // count, with a warning. When the movie is small (both view-box sides under 501 pixels),
   // silent (the record's audio list empty) and has no dynamic items, frames
   // are drawn enlarged by hdrScaleFactor when it is above 1.0, and
   // hdrUpscaled is set. Returns 0 for a movie without frames and on any
@@ -54,6 +57,9 @@ class SVGADrawer {
   // the reason; files written before the failure stay. Logs the progress
   // per frame under the tag "AnimTool".
   int drawAllFrames(CommonArg& arg);
+  // Whether the last drawAllFrames failed on the way (a movie without frames
+  // is no failure).
+  bool failed() const { return failed_; }
 
  private:
   class FrameWorker;
@@ -73,6 +79,8 @@ class SVGADrawer {
   std::vector<DynamicMask> masks_;
   std::optional<Error> folderError_;
   unsigned workerCount_ = 0;
+  std::int64_t maxCanvasSide_ = RenderLimits::kMaxSide;
+  bool failed_ = false;
 
   DrawSetup setup_;
   RenderLimits::PixelSize canvasSize_;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "common/number_text.h"
@@ -56,7 +57,23 @@ void writeAll(int fd, const char* data, std::size_t size, const std::string& pat
   }
 }
 
-void unpackEntries(archive* a, const std::string& destDir, const ArchiveLimits& limits) {
+// The entry's name as its local header stores it, or none when the header
+// cannot be found where the reader says it starts. The reader's own name
+// stops at a NUL and may turn a backslash into a folder separator; here a
+// backslash is a plain character.
+std::optional<std::string> storedName(archive* a, std::span<const std::uint8_t> bytes) {
+  constexpr std::size_t kNameOffset = 30;
+  const la_int64_t at = archive_read_header_position(a);
+  if (at < 0 || std::uint64_t(at) + kNameOffset > bytes.size()) return std::nullopt;
+  const std::uint8_t* header = bytes.data() + at;
+  if (header[0] != 0x50 || header[1] != 0x4B || header[2] != 0x03 || header[3] != 0x04) return std::nullopt;
+  const std::size_t length = std::size_t(header[26]) | std::size_t(header[27]) << 8;
+  if (std::uint64_t(at) + kNameOffset + length > bytes.size()) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(header + kNameOffset), length);
+}
+
+void unpackEntries(archive* a, std::span<const std::uint8_t> bytes, const std::string& destDir,
+                   const ArchiveLimits& limits) {
   const fs::path canonicalDir = fs::canonical(destDir);
   std::uint64_t entries = 0, total = 0;
   archive_entry* entry = nullptr;
@@ -66,7 +83,8 @@ void unpackEntries(archive* a, const std::string& destDir, const ArchiveLimits& 
     if (r < ARCHIVE_WARN) throw std::runtime_error(std::string("damaged archive: ") + archiveError(a));
     if (++entries > limits.maxEntries) throw std::runtime_error("the archive holds too many entries");
     const char* raw = archive_entry_pathname(entry);
-    const std::string name = raw ? raw : "";
+    const std::string name = storedName(a, bytes).value_or(raw ? raw : "");
+    if (name.find('\0') != std::string::npos) throw std::runtime_error("damaged archive: an entry name holds NUL");
     if (name.empty() || repairUtf8(name) != name) throw std::runtime_error("damaged archive: an entry name is not UTF-8");
     if (name.find("../") != std::string::npos || name.find('/') != std::string::npos) continue;
     // Only plain files are written; links are never created or followed.
@@ -107,7 +125,7 @@ void unzip(std::span<const std::uint8_t> bytes, const std::string& destDir, cons
     archive_read_support_format_zip_streamable(a.get());
     if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
       throw std::runtime_error(std::string("not a zip archive: ") + archiveError(a.get()));
-    unpackEntries(a.get(), destDir, limits);
+    unpackEntries(a.get(), bytes, destDir, limits);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "SvgaUtil: unzip stopped: %s\n", e.what());
     return;
