@@ -55,11 +55,14 @@ bool liesInside(const std::string& input, const std::string& workDir) {
   return !ec && isWithin(realInput.string(), realWork.string());
 }
 
+// The error says why: a webpmux that cannot be started is no fault of the
+// input, while a text that gives no information means webpmux found no animation in it.
 Result<WebpInfo> getWebpFrameCount(const CommonArg& arg, const std::string& input) {
   std::optional<Result<WebpInfo>> parsed;
   const auto run = ProcessUtil::runReadingOutput({arg.webpmuxCmd.value_or("webpmux"), "-info", input},
                                                  [&](std::istream& text) { parsed = WebpInfoParser::parseWebpInfo(text); });
   if (!run) return Error{run.error().text};
+  if (!*parsed) return Error{"not an animated WebP: " + parsed->error().text};
   return std::move(*parsed);
 }
 
@@ -152,7 +155,7 @@ int webpAniToPngAndSave(CommonArg& arg) {
   }
   LogUtil::logInfo(kTag, "[getWebpFrameCount]" + absolutePath(arg.webpmuxCmd.value_or("webpmux")));
   auto info = getWebpFrameCount(arg, input);
-  if (!info) return fail(input, "not an animated WebP: " + info.error().text);
+  if (!info) return fail(input, info.error().text);
   if (info->frameCount < 1) return fail(input, "webpmux reports no frames");
   arg.fps = info->fps;
   if (auto size = WebpCanvas::checkSize(info->width, info->height); !size) return fail(input, size.error().text);

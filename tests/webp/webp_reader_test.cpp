@@ -72,7 +72,8 @@ TEST_P(WebpSample, EveryFrameMatchesTheRealDecoder) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, WebpSample,
                          testing::Values(SampleCase{"rotating-squares", 9, 8}, SampleCase{"t3", 5, 1},
-                                         SampleCase{"iss634", 42, 14}),
+                                         SampleCase{"iss634", 42, 14}, SampleCase{"gif-disposal", 6, 5},
+                                         SampleCase{"mixed-keyframes", 15, 10}),
                          [](const auto& info) {
                            std::string name = info.param.name;
                            std::erase(name, '-');
@@ -186,10 +187,12 @@ TEST_F(WebpStubTools, FailingToolsEachEndWithTheirErrorLine) {
     EXPECT_NE(out.log.find("WebPConverter\tError:" + input_ + ": "), std::string::npos) << out.log;
     EXPECT_EQ(fs::exists(TempDirUtil::prepareWorkDir(input_, false)), c.workFolderMade);
   }
+  // A missing webpmux is no fault of the input: the error line must not call it "not an animated WebP".
   fs::remove(tools_ + "/webpmux");
   const Outcome missing = read();
   EXPECT_EQ(missing.result, -1);
-  EXPECT_NE(missing.log.find("Cannot run program"), std::string::npos) << missing.log;
+  EXPECT_NE(missing.log.find("WebPConverter\tError:" + input_ + ": Cannot run program"), std::string::npos)
+      << missing.log;
 }
 
 TEST_F(WebpStubTools, RunsTheToolsWithTheirFixedCommandLines) {
