@@ -29,7 +29,8 @@ bool guarded(const char* what, Step&& step) {
 // Releases a waiting batch however the steps before it end.
 struct BusyRelease {
   ToolUI& ui;
-  ~BusyRelease() { ui.releaseBusy(); }
+  bool delivered = false;
+  ~BusyRelease() { ui.releaseBusy(delivered); }
 };
 
 }  // namespace
@@ -57,6 +58,7 @@ void ConvertCallback::onComplete() {
     return true;
   });
   const bool delivered = guarded("deliver output failed: ", [&] { return deliverOutput(*arg_); });
+  release.delivered = delivered;
   if (!openWhenDone_) return;
   std::string folder;
   const bool known = guarded("output folder unknown: ", [&] {

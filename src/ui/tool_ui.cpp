@@ -23,6 +23,7 @@
 #include "common/number_text.h"
 #include "ui/base_dir_rule.h"
 #include "ui/convert_callback.h"
+#include "ui/editors_and_batch.h"
 #include "ui/ui_log_sink.h"
 
 namespace zov::ui {
@@ -143,7 +144,7 @@ void ToolUI::makeFields() {
 
 // The dynamic-item editors and the batch run install their hooks and fill
 // their item areas here.
-void ToolUI::installExtensions() {}
+void ToolUI::installExtensions() { installEditorsAndBatch(*this); }
 
 void ToolUI::buildLayout() {
   auto* box = new QVBoxLayout(this);
@@ -590,14 +591,6 @@ bool ToolUI::convert(const WindowSnapshot& snapshot, const std::optional<std::st
   LogUtil::logInfo(kTag, arg->toString());
   engine_->start(arg, std::make_shared<ConvertCallback>(*this, arg, openWhenDone));
   return true;
-}
-
-void ToolUI::releaseBusy() {
-  {
-    std::lock_guard lock(windowLock_);
-    busy_ = false;
-  }
-  windowWake_.notify_all();
 }
 
 void ToolUI::waitForRuns() {

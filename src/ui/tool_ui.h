@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "ui/batch_conversion.h"
 #include "ui/desktop.h"
 #include "ui/engine_starter.h"
 #include "ui/input_panel.h"
@@ -139,11 +140,10 @@ class ToolUI : public QWidget {
   // Conversion thread: fills a record from the snapshot and starts the engine.
   bool convert(const WindowSnapshot& snapshot, const std::optional<std::string>& path, bool openWhenDone);
 
-  // The batch loop's flag: set before each file, cleared by the listener.
-  std::mutex& windowLock() { return windowLock_; }
-  std::condition_variable& windowWake() { return windowWake_; }
-  bool& busy() { return busy_; }  // under windowLock
-  void releaseBusy();
+  // The batch loop's busy flag under the window lock: set before each file,
+  // cleared by the file's listener, which says whether the file was delivered.
+  BatchGate& batchGate() { return batchGate_; }
+  void releaseBusy(bool delivered) { batchGate_.release(delivered); }
 
   // Any thread: the settings written after a successful conversion; throws when the file cannot be written.
   void saveSettings(const CommonArg& record);
@@ -195,9 +195,7 @@ class ToolUI : public QWidget {
   SettingsFile settings_;
   std::optional<std::string> openTarget_;  // the folder "open output" opens
   std::atomic<bool> audioOpen_{false};
-  std::mutex windowLock_;
-  std::condition_variable windowWake_;
-  bool busy_ = false;
+  BatchGate batchGate_;
 
   struct Run {
     std::thread thread;

@@ -265,6 +265,9 @@ TEST_F(CreateRun, PanelTypesTakeTheirPanelAndTheConverterRoad) {
   pngInput();
   c.fpsSpinner->setValue(12);  // copied for every type, also while hidden
   click(c.radios[4]);
+  // The run converts only paths that name files.
+  zov::test::writeFile(dir_ + "/a.json", "{}");
+  zov::test::writeFile(dir_ + "/gift.svga", "x");
   ui_->lottiePanel().setPathText(dir_ + "/a.json");
   create();
   auto arg = engine_->arg(0);
@@ -451,6 +454,7 @@ TEST_F(CreateRun, SettingsComeBackInTheNextWindow) {
   openWindow();
   click(ui_->controls().radios[1]);
   const std::string input = dir_ + "/#gift=1.svga";
+  zov::test::writeFile(input, "x");  // the run converts only a path that names a file
   ui_->svgaPanel().setPathText(input);
   create();
   makeProduct(*engine_->arg(0));

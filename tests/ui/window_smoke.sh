@@ -3,7 +3,8 @@
 # key events: it opens titled at 900 x 750 and looks like its offscreen
 # rendering, a click switches the section, a typed frames path and a click on
 # "create ZOV" deliver output/orb.mp4 with the blue status and the settings
-# file, and closing the window ends the process with 0.
+# file, a batch of two SVGA files delivers both, and closing the window ends
+# the process with 0.
 #   window_smoke.sh BUILD_DIR SOURCE_DIR SMOKE_TOOL
 # Exits 77 (skipped) when Xvfb, jwm or xdotool is missing.
 set -euo pipefail
@@ -95,6 +96,24 @@ wait_for 120 test -s "$work/output/orb.mp4" || fail "no output/orb.mp4"
 wait_for 20 bash -c "'$tool' grab '$window' '$out/done.png' 2> /dev/null && '$tool' has-colour '$out/done.png' 0 0 255" ||
   fail "no blue status"
 grep -q "^inputPngDirPath=$work/orb\$" "$home/setting.properties" || fail "settings file without the frames path"
+
+# A batch of two SVGA files by clicks: the type, "batch convert：", the typed folder, "create ZOV". One
+# file takes the converter road, the other the video road.
+batch="$work/batch"
+mkdir -p "$batch"
+for name in alarm_1x-json-zip.svga audio_biling_2x-zlib-pb.svga; do cp "$source/tests/fixtures/svga/$name" "$batch/"; done
+click_on 1 svgaRadio
+click_on 2 svgaBatchCheckBox
+click_on 2 svgaPathField
+xdotool type --delay 5 "$batch"
+click_on 2 createButton
+wait_for 120 test -s "$batch/output/audio_biling_2x-zlib-pb.mp4" || fail "the batch gave no audio_biling_2x-zlib-pb.mp4"
+wait_for 60 test -s "$batch/output/alarm_1x-json-zip.wymp4" || fail "the batch gave no alarm_1x-json-zip.wymp4"
+[ "$(grep -c '^\[ToolUI\]:Convert file : ' "$out/zovtool.log")" = 2 ] || fail "the batch did not announce two files"
+wait_for 20 grep -q "^isSvgaBatchConvert=true\$" "$home/setting.properties" ||
+  fail "settings file without the batch flag"
+sleep 1
+grab "$out/batch.png"
 
 xdotool mousemove --window "$window" 450 700 key alt+F4
 wait_for 20 bash -c "! kill -0 $app" || fail "the window did not close"
