@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/fd.h"
+
 namespace zov {
 
 bool pathExists(std::string_view path) {
@@ -20,28 +22,28 @@ bool pathExists(std::string_view path) {
 Result<std::vector<std::uint8_t>> readFileBytes(std::string_view path, std::uint64_t maxBytes) {
   const std::string file(path);
   if (file.empty() || file.find('\0') != std::string::npos) return Error{"cannot read a file from the path \"" + file + "\""};
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Error{"cannot open " + file + ": " + std::strerror(errno)};
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  // Opened without blocking: opening a FIFO would otherwise wait for a writer
+  // before the type could be checked.
+  const Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid()) return Error{"cannot open " + file + ": " + std::strerror(errno)};
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return Error{"cannot read " + file + ": " + std::strerror(errno)};
+  if (::fstat(fd.get(), &st) != 0) return Error{"cannot read " + file + ": " + std::strerror(errno)};
   if (S_ISDIR(st.st_mode)) return Error{"cannot read " + file + ": " + std::strerror(EISDIR)};
-  if (S_ISREG(st.st_mode) && std::uint64_t(st.st_size) > maxBytes)
-    return Error{file + " is larger than " + std::to_string(maxBytes) + " bytes"};
+  // A FIFO or a device may never end: only regular files are read.
+  if (!S_ISREG(st.st_mode)) return Error{"cannot read " + file + ": not a regular file"};
+  if (std::uint64_t(st.st_size) > maxBytes) return Error{file + " is larger than " + std::to_string(maxBytes) + " bytes"};
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   std::vector<std::uint8_t> bytes;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(std::size_t(st.st_size));
+  if (st.st_size > 0) bytes.reserve(std::size_t(st.st_size));
   std::uint8_t chunk[1 << 16];
   for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       return Error{"cannot read " + file + ": " + std::strerror(errno)};
     }
-    // A file that grows while it is read (or a pipe) is held to the same bound.
+    // A file that grows while it is read is held to the same bound.
     if (bytes.size() + std::size_t(n) > maxBytes) return Error{file + " is larger than " + std::to_string(maxBytes) + " bytes"};
     bytes.insert(bytes.end(), chunk, chunk + n);
   }

@@ -14,7 +14,8 @@ namespace zov {
 // do not count: "a.png/" names a.png.
 bool pathExists(std::string_view path);
 
-// The whole file. A folder, an unreadable file or one larger than maxBytes
+// The whole file. A folder, anything else that is not a regular file (a FIFO, a
+// device), an unreadable file or one larger than maxBytes
 // is an Error that names the path and the reason.
 Result<std::vector<std::uint8_t>> readFileBytes(std::string_view path,
                                                 std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());

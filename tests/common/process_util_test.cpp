@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <istream>
 #include <string>
 #include <thread>
@@ -60,12 +62,80 @@ TEST(ProcessUtil, MissingProgramIsAnErrorNotAnExitCode) {
   EXPECT_FALSE(ProcessUtil::run({"no-such-program-anywhere"}).ok());
 }
 
-TEST(ProcessUtil, LogsStandardErrorOfFailedProgramLineByLine) {
-  testing::internal::CaptureStdout();
-  auto result = ProcessUtil::run({"/bin/sh", "-c", "printf 'x\\r\\ny\\n' >&2; echo out; exit 1"});
+// What a failed or stopped child leaves in the log: its standard error, one
+// line per log line, and a last line when a signal ended it.
+TEST(ProcessUtil, LogsTheEndOfStandardErrorLineByLine) {
+  const std::string longLine(3 * ProcessUtil::kTailLineBytes, 'z');
+  const std::string lastLines = [] {
+    std::string text;
+    for (std::size_t i = 5; i < ProcessUtil::kTailLines + 5; ++i) text += "ERROR\t" + std::to_string(i) + "\n";
+    return text;
+  }();
+  struct Case {
+    const char* name;
+    std::string script;
+    int code;
+    std::string log;
+  } cases[] = {
+      {"line ends", "printf 'x\\r\\ny\\rz' >&2; echo out; exit 1", 1, "ERROR\tx\nERROR\ty\nERROR\tz\n"},
+      {"success logs nothing", "echo noise >&2", 0, ""},
+      {"killed", "echo last >&2; kill -KILL $$", 128 + 9, "ERROR\tlast\nERROR\tkilled by signal 9\n"},
+      {"long line is cut", "printf '" + longLine + "\\n' >&2; exit 2", 2,
+       "ERROR\t" + std::string(ProcessUtil::kTailLineBytes, 'z') + "\n"},
+      {"only the last lines", "i=0; while [ $i -lt " +
+                                  std::to_string(ProcessUtil::kTailLines + 5) + " ]; do echo $i >&2; i=$((i+1)); done; exit 1",
+       1, "ERROR\t(5 earlier lines left out)\n" + lastLines},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStdout();
+    auto result = ProcessUtil::run({"/bin/sh", "-c", c.script});
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(result.ok()) << c.name;
+    EXPECT_EQ(*result, c.code) << c.name;
+    EXPECT_EQ(log, c.log) << c.name;
+  }
+}
+
+// A child that stays silent too long is stopped with everything it started;
+// a child that has ended is not waited for through the pipes its leftovers hold.
+TEST(ProcessUtil, NeverWaitsForEverOnAStalledToolOrItsPipes) {
+  const auto saved = ProcessUtil::silenceLimit();
+  ProcessUtil::setSilenceLimit(std::chrono::milliseconds(300));
+  const std::string dir = test::makeScratchDir("stall");
+  struct Case {
+    const char* name;
+    std::string script;
+    int code;
+    const char* logPart;
+  } cases[] = {
+      {"silent child", "sleep 30 & echo $! > " + dir + "/grandchild; wait", 128 + 9,
+       "ProcessUtil\tError:/bin/sh wrote nothing and did not end for 300 ms: it was stopped\n"},
+      {"leftover holds the pipes", "sleep 30 & echo $! > " + dir + "/grandchild; exit 0", 0, ""},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStdout();
+    const auto started = std::chrono::steady_clock::now();
+    auto result = ProcessUtil::run({"/bin/sh", "-c", c.script});
+    const auto took = std::chrono::steady_clock::now() - started;
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(result.ok()) << c.name;
+    EXPECT_EQ(*result, c.code) << c.name;
+    EXPECT_NE(log.find(c.logPart), std::string::npos) << c.name << ": " << log;
+    EXPECT_LT(took, std::chrono::seconds(20)) << c.name;  // not the 30 s of the leftover
+    const int grandchild = std::stoi(test::readFile(dir + "/grandchild"));
+    for (int i = 0; i < 100 && ::kill(grandchild, 0) == 0; ++i) ::usleep(20000);
+    EXPECT_NE(::kill(grandchild, 0), 0) << c.name << ": the process group was not stopped";
+  }
+  ProcessUtil::setSilenceLimit(saved);
+}
+
+TEST(ProcessUtil, ChildGetsDefaultSignalHandling) {
+  ::signal(SIGPIPE, SIG_IGN);
+  // A tool writing into a closed pipe must end by SIGPIPE, as it would from a shell.
+  auto result = ProcessUtil::run({"/bin/sh", "-c", "v=$(awk '/SigIgn/ {print $2}' /proc/self/status); [ $((0x$v & 0x1000)) -eq 0 ]"});
+  ::signal(SIGPIPE, SIG_DFL);
   ASSERT_TRUE(result.ok());
-  EXPECT_EQ(*result, 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR\tx\ny\n\n");
+  EXPECT_EQ(*result, 0) << "the child inherited ignored signals";
 }
 
 TEST(ProcessUtil, DrainsLargeOutputWithoutLogging) {
