@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "cli/zov_command.h"
+#include "common/signal_guard.h"
 #include "ui/window_main.h"
 
 int main(int argc, char** argv) {
+  zov::SignalGuard::install();
   if (argc <= 1) return zov::ui::runWindow(argc, argv);
   const std::vector<std::string> args(argv + 1, argv + argc);
   const int code = zov::ZovCommand::execute(args);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "common/atomic_file.h"
 #include "common/log_util.h"
 #include "common/path_text.h"
 #include "common/temp_dir_util.h"
@@ -43,15 +44,22 @@ void CommandCallback::onComplete() {
 }
 
 bool copyToOutputDir(const CommonArg& arg, const std::vector<std::string>& savedArgs) {
+  std::string source;
   try {
     const std::string defaultDir = arg.getOutputDir();
     TempDirUtil::ensureDirs(defaultDir);
-    const std::string source = arg.getFinalFilePath();
+    source = arg.getFinalFilePath();
     std::string folder = outputDirArgument(savedArgs);
     if (!folder.empty()) {
       folder = withSlash(folder);
       std::error_code ec;
-      if (!fs::exists(fs::symlink_status(folder, ec))) {
+      const auto found = fs::status(folder.substr(0, folder.size() - 1), ec);
+      if (fs::exists(found) && !fs::is_directory(found)) {
+        // Delivering elsewhere would hide the mistake: the user named this place.
+        LogUtil::logError(kTag, "-outputDir " + folder + " is not a folder; the product stays at " + source);
+        return false;
+      }
+      if (!fs::exists(found)) {
         fs::create_directories(folder, ec);
         if (ec || !fs::is_directory(folder)) {
           LogUtil::logError(kTag, "create targetOutputDir:" + folder + " failed!");
@@ -60,7 +68,13 @@ bool copyToOutputDir(const CommonArg& arg, const std::vector<std::string>& saved
       }
     }
     const std::string target = arg.getOutputFilePath(folder);
-    fs::copy_file(source, target, fs::copy_options::overwrite_existing);
+    // Through a temporary file renamed over the target: a full disk keeps the
+    // earlier product whole, and a link at the name is replaced, not followed.
+    if (auto copied = copyFileReplacing(source, target); !copied) {
+      std::fprintf(stderr, "ZovCommand: delivering the product failed: %s\n", copied.error().text.c_str());
+      LogUtil::logError(kTag, "the product could not be delivered: " + copied.error().text + "; it stays at " + source);
+      return false;
+    }
     LogUtil::logInfo(kTag, "final anim file: " + collapseSlashes(target));
   } catch (const std::exception& e) {
     // The product is still in the work folder: keep it rather than delete its only copy.

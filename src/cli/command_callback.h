@@ -32,8 +32,12 @@ class CommandCallback : public ConvertListener {
 };
 
 // Copies the product to the folder after "-outputDir" (or the "output" folder
-// beside the input) and cleans the work files. Returns false, keeping the
-// work files (the product's only copy), when the product could not be copied.
+// beside the input) and cleans the work files. The target appears whole or
+// not at all: an earlier product of that name stays when the copy fails, and a
+// link at the name is replaced. Returns false, with an error line naming the
+// reason and where the product stays, and keeps the work files (the product's
+// only copy) when the product could not be copied or "-outputDir" names
+// something that is not a folder.
 bool copyToOutputDir(const CommonArg& arg, const std::vector<std::string>& savedArgs);
 
 }  // namespace zov

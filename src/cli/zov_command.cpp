@@ -11,9 +11,11 @@
 #include "common/common_arg.h"
 #include "common/file_util.h"
 #include "common/number_text.h"
+#include "common/path_text.h"
 #include "common/record_fill.h"
 #include "common/json_util.h"
 #include "common/log_util.h"
+#include "common/work_area.h"
 #include "engine/anim_tool.h"
 #include "engine/frame_packer.h"
 #include "engine/get_mask_frame.h"
@@ -44,8 +46,11 @@ struct CommandFailure : std::runtime_error {
   std::string kind;
 };
 
+// A command is a few kilobytes; anything far larger is not one.
+constexpr std::uint64_t kMaxCommandBytes = 16u << 20;
+
 std::string readCommandFile(const std::string& path) {
-  auto bytes = readFileBytes(path);
+  auto bytes = readFileBytes(path, kMaxCommandBytes);
   if (!bytes) throw CommandFailure(FailureKind::kUnreadableFile, bytes.error().text);
   return repairUtf8(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
@@ -59,10 +64,13 @@ void fillRecord(CommonArg& arg, const CommandArg& cmd) {
       for (auto& s : *sources) arg.srcList.items.push_back(std::move(s));
     }
   };
+  // Resolved once, here: the cache, the product's name and the output folder
+  // must all see the same path ("frames/." is the folder "frames").
+  const std::string input = resolvedPath(cmd.inputPath);
   switch (cmd.kind) {
     case CommandKind::kPng:
       arg.resMediaType = kResPng;
-      arg.inputPngDirPath = cmd.inputPath;
+      arg.inputPngDirPath = input;
       arg.fps = cmd.fps;
       arg.bitrate = cmd.bitrate;
       arg.scale = cmd.scale;
@@ -75,26 +83,26 @@ void fillRecord(CommonArg& arg, const CommandArg& cmd) {
       break;
     case CommandKind::kSvga:
       arg.resMediaType = kResSvga;
-      arg.svgaFilePath = cmd.inputPath;
+      arg.svgaFilePath = input;
       arg.compatibilityMode = true;
       arg.bitrate = cmd.bitrate;
       addSources();
       // The renderer draws the masks of image and text items itself, into the
       // input's work folder; the sources read them from there, as the window's do.
       for (auto& src : arg.srcList.items)
-        if (auto folder = RecordFill::svgaMaskDir(cmd.inputPath, src)) src.maskPath = std::move(*folder);
+        if (auto folder = RecordFill::svgaMaskDir(input, src)) src.maskPath = std::move(*folder);
       break;
     case CommandKind::kWebp:
       arg.resMediaType = kResWebp;
-      arg.webpAniFilePath = cmd.inputPath;
+      arg.webpAniFilePath = input;
       break;
     case CommandKind::kQaz:
       arg.resMediaType = kResQaz;
-      arg.qazFilePath = cmd.inputPath;
+      arg.qazFilePath = input;
       break;
     case CommandKind::kLottie:
       arg.resMediaType = kResLottie;
-      arg.lottieFilePath = cmd.inputPath;
+      arg.lottieFilePath = input;
       break;
   }
   arg.qazOutput = arg.resMediaType == kResQaz || arg.resMediaType == kResLottie;
@@ -127,11 +135,12 @@ int runConfig(const std::string& text, const std::vector<std::string>& args) {
   auto tool = AnimTool::create(std::make_shared<FramePacker>(), std::make_shared<GetMaskFrame>(), callback);
   tool->createAllFrameImage(arg);
   tool->waitForWorkers();
-  if (!callback->hasExitCode()) {
-    LogUtil::logError(kTag, "Execute CMD failed: the conversion ended without a result");
-    return -1;
-  }
-  return callback->exitCode();
+  const int code = callback->hasExitCode() ? callback->exitCode() : -1;
+  if (!callback->hasExitCode()) LogUtil::logError(kTag, "Execute CMD failed: the conversion ended without a result");
+  // A failed run leaves its work files for the user to look at; a delivered one leaves nothing.
+  if (code == 0) WorkArea::remove();
+  else WorkArea::keep();
+  return code;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "common/number_text.h"
 #include "common/path_text.h"
 #include "common/temp_dir_util.h"
+#include "common/work_area.h"
 
 namespace zov {
 namespace {
@@ -16,7 +17,7 @@ const std::string& required(const std::optional<std::string>& path, const char* 
 
 }  // namespace
 
-CommonArg::CommonArg() : workRootDir(tempDirText() + "/" + std::to_string(currentTimeMillis())) {}
+CommonArg::CommonArg() : workRootDir(WorkArea::runDir() + "/" + std::to_string(currentTimeMillis())) {}
 
 std::int32_t CommonArg::effectiveType() const {
   return resMediaType >= kResSvga && resMediaType <= kResLottie ? resMediaType : kResPng;

@@ -84,7 +84,8 @@ struct CommonArg {
   std::int32_t totalFrame = 0;
   bool growAllowed = false;
 
-  // The temporary folder, "/" and the construction time in milliseconds, as plain text.
+  // The run folder (WorkArea), "/" and the construction time in milliseconds, as
+  // plain text. Construction throws PathError when the run folder cannot be used.
   std::string workRootDir;
   std::int32_t version = 2;
 

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "common/path_text.h"
+#include "common/work_area.h"
 
 namespace zov::TempDirUtil {
 namespace fs = std::filesystem;
@@ -41,10 +42,10 @@ void removeTree(const fs::path& path) {
 
 }  // namespace
 
-std::string zovRoot() { return absolutePath(tempDirText() + "/zov"); }
+std::string zovRoot() { return WorkArea::runDir(); }
 
 std::string prepareWorkDir(std::string_view inputPath, bool clean) {
-  const std::string dir = absolutePath(tempDirText() + "/zov/" + workBaseName(inputPath));
+  const std::string dir = absolutePath(zovRoot() + "/" + workBaseName(inputPath));
   if (clean) {
     deleteDir(dir);
     ensureDirs(dir);
@@ -57,7 +58,7 @@ std::string svgaFramesDir(std::string_view inputPath) {
 }
 
 std::string pngCacheRoot(bool clean) {
-  const std::string root = absolutePath(tempDirText() + "/zov/" + std::string(kFramesDirName));
+  const std::string root = absolutePath(zovRoot() + "/" + std::string(kFramesDirName));
   if (clean) {
     deleteDir(root);
     ensureDirs(root);

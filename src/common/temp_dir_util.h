@@ -1,6 +1,7 @@
-// Work folders under the temporary folder T: the input caches in T/zov and the
-// file operations on them. Folder results are absolute, in normal form, and
-// carry no trailing "/" unless said otherwise.
+// Work folders: the input caches in this process's run folder Z (WorkArea) and
+// the file operations on them. Folder results are absolute, in normal form, and
+// carry no trailing "/" unless said otherwise. The path rules throw PathError
+// when the run folder cannot be used.
 #pragma once
 
 #include <string>
@@ -14,21 +15,21 @@ inline constexpr std::string_view kAudioDirName = "audio";
 inline constexpr std::string_view kImageMaskPrefix = "imgMask_";
 inline constexpr std::string_view kTextMaskPrefix = "txtMask_";
 
-// T/zov
+// Z, the run folder of this process.
 std::string zovRoot();
 
-// T/zov/B for an input file, B its base name. A base name that is empty, "."
-// or ".." would name T/zov or T itself and is refused with PathError before
+// Z/B for an input file, B its base name. A base name that is empty, "."
+// or ".." would name Z or its parent and is refused with PathError before
 // anything is touched. With clean on, the folder is deleted and made again.
 std::string prepareWorkDir(std::string_view inputPath, bool clean);
 
-// T/zov/B/zov_frames; nothing is created.
+// Z/B/zov_frames; nothing is created.
 std::string svgaFramesDir(std::string_view inputPath);
 
-// T/zov/zov_frames: the one cache of PNG inputs. With clean on it is deleted and made again.
+// Z/zov_frames: the one cache of PNG inputs. With clean on it is deleted and made again.
 std::string pngCacheRoot(bool clean);
 
-// T/zov/zov_frames/N, N the last element of the input folder after "." and
+// Z/zov_frames/N, N the last element of the input folder after "." and
 // ".." are resolved; a folder without a name (the root) is refused.
 std::string pngCachedFramesDir(std::string_view inputFolder);
 

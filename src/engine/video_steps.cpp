@@ -29,10 +29,28 @@ struct StepError {
   std::string message;
 };
 
-bool runStep(const std::vector<std::string>& argv, const std::string& step) {
+// Whether the file begins with an MP4 box header: a size of at least 8 (or 0
+// for "to the end", 1 for a 64-bit size) and a type of four printable letters.
+bool beginsWithBox(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[8] = {};
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
+  const std::uint32_t size =
+      std::uint32_t(head[0]) << 24 | std::uint32_t(head[1]) << 16 | std::uint32_t(head[2]) << 8 | head[3];
+  if (size != 0 && size != 1 && size < 8) return false;
+  return std::all_of(head + 4, head + 8, [](unsigned char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// product, when given, must be an MP4 afterwards: a tool that exits with 0 and
+// leaves an empty file has failed all the same.
+bool runStep(const std::vector<std::string>& argv, const std::string& step, const std::string& product = "") {
   auto code = ProcessUtil::run(argv);
   if (!code) throw StepError{code.error().text};
-  const bool ok = *code == 0;
+  bool ok = *code == 0;
+  if (ok && !product.empty() && !beginsWithBox(product)) {
+    LogUtil::logError(kTag, argv[0] + " left no MP4 file at " + product);
+    ok = false;
+  }
   LogUtil::logInfo(kTag, step + " result=" + (ok ? "success" : "fail"));
   return ok;
 }
@@ -203,7 +221,8 @@ bool createZov(CommonArg& arg) {
     if (!box->has_value()) throw StepError{"the box file was not written"};
     LogUtil::logInfo(kTag, "run mergeBin2Zov");
     const std::string product = w + arg.getOutputFileName();
-    if (!runStep({textOrNull(arg.mp4editCmd), "--insert", ":" + **box + ":3", video, product}, "mergeBin2Zov")) {
+    const std::vector<std::string> insert = {textOrNull(arg.mp4editCmd), "--insert", ":" + **box + ":3", video, product};
+    if (!runStep(insert, "mergeBin2Zov", product)) {
       LogUtil::logInfo(kTag, "mergeBin2Zov fail");
       cleanTempFiles(arg);
       return false;

@@ -1,6 +1,6 @@
 // The PNG input cache: a conversion of a folder of PNG frames never works on
 // the user's folders. cacheInput copies the input folder and every dynamic
-// source's mask folder into the one cache root T/zov/zov_frames and points
+// source's mask folder into the one cache root Z/zov_frames (Z the run folder) and points
 // the sources at the copies; everything after it reads the copies. The cache
 // stays until the next PNG conversion recreates it. Log tag "PNGCache".
 #pragma once
@@ -21,7 +21,7 @@ namespace zov::PNGCache {
 // or lies inside it, is refused before anything is deleted.
 int cacheInput(CommonArg& arg);
 
-// T/zov/zov_frames; with clean on it is deleted with its contents and made again.
+// Z/zov_frames; with clean on it is deleted with its contents and made again.
 std::string cacheRoot(bool clean);
 
 // Copies arg.inputPngDirPath into root/<its name>. 1 or -1 (logged as above).

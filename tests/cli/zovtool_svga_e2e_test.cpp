@@ -115,7 +115,7 @@ TEST_F(ZovtoolSvga, MovieWithAudioTakesTheVideoRoadUnenlarged) {
   const auto audio = test::probeAudio(product);
   EXPECT_EQ(audio.codec, "aac");
   EXPECT_GT(audio.durationSeconds, 0.9);
-  EXPECT_FALSE(fs::exists(test::tempDir() + "/zov/audio_biling_2x-zlib-pb"));  // cleaned after delivery
+  EXPECT_FALSE(test::anyWorkRootLeft());  // cleaned after delivery
 }
 
 TEST_F(ZovtoolSvga, OverlappingClipsMixIntoOneSoundtrackAsLongAsTheVideo) {

@@ -4,6 +4,7 @@
 
 #include "common/common_arg.h"
 #include "common/path_text.h"
+#include "common/temp_dir_util.h"
 #include "support/test_support.h"
 
 namespace zov {
@@ -20,7 +21,7 @@ TEST(CommonArg, TextFormOfNewRecord) {
   arg.svgaFilePath = "";
   EXPECT_NE(arg.toString().find("scale=1.0, inputPngDirPath='/w/it's', svgaFilePath=''"), std::string::npos);
   EXPECT_EQ(arg.hdrScaleFactor, 0.0f);
-  EXPECT_EQ(arg.workRootDir.rfind(test::tempDir() + "/", 0), 0u);
+  EXPECT_EQ(arg.workRootDir.rfind(TempDirUtil::zovRoot() + "/", 0), 0u);
 }
 
 struct PathCase {
@@ -30,7 +31,7 @@ struct PathCase {
   bool converterRoad;
   float hdr;
   bool upscaled;
-  // expected, with T for the temporary folder and R for the work root
+  // expected, with Z for the run folder and R for the work root
   const char* framesDir;
   const char* workOutputDir;
   const char* productName;
@@ -41,7 +42,8 @@ struct PathCase {
 void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 
 std::string expand(std::string text) {
-  for (auto [key, value] : {std::pair<std::string, std::string>{"T", test::tempDir()}, {"R", test::tempDir() + "/1000"}}) {
+  for (auto [key, value] :
+       {std::pair<std::string, std::string>{"Z", TempDirUtil::zovRoot()}, {"R", test::tempDir() + "/1000"}}) {
     for (std::size_t pos; (pos = text.find("{" + key + "}")) != std::string::npos;) text.replace(pos, key.size() + 2, value);
   }
   return text;
@@ -76,26 +78,26 @@ TEST_P(PathRules, GiveTheFoldersAndNamesOfEachType) {
 INSTANTIATE_TEST_SUITE_P(
     AllTypes, PathRules,
     testing::Values(
-        PathCase{"SvgaVideo", 2, "/w/a/hello.svga", false, 1.0f, false, "{T}/zov/hello/zov_frames/",
-                 "{T}/zov/hello/zov_frames/output/", "hello.mp4", "{T}/zov/hello/zov_frames/output/hello.mp4", "/w/a/output/"},
-        PathCase{"SvgaEnlarged", 2, "/w/a/hello.svga", true, 1.5f, true, "{T}/zov/hello/zov_frames/", "{T}/zov/hello/",
-                 "hello_1.5.wymp4", "{T}/zov/hello/zov_frames.qaz", "/w/a/output/"},
-        PathCase{"SvgaFactorNotDrawn", 2, "/w/a/hello.svga", true, 1.5f, false, "{T}/zov/hello/zov_frames/",
-                 "{T}/zov/hello/", "hello.wymp4", "{T}/zov/hello/zov_frames.qaz", "/w/a/output/"},
-        PathCase{"PngVideo", 1, "/w/frames/", false, 1.0f, false, "{T}/zov/zov_frames/frames/", "{R}/output/",
+        PathCase{"SvgaVideo", 2, "/w/a/hello.svga", false, 1.0f, false, "{Z}/hello/zov_frames/",
+                 "{Z}/hello/zov_frames/output/", "hello.mp4", "{Z}/hello/zov_frames/output/hello.mp4", "/w/a/output/"},
+        PathCase{"SvgaEnlarged", 2, "/w/a/hello.svga", true, 1.5f, true, "{Z}/hello/zov_frames/", "{Z}/hello/",
+                 "hello_1.5.wymp4", "{Z}/hello/zov_frames.qaz", "/w/a/output/"},
+        PathCase{"SvgaFactorNotDrawn", 2, "/w/a/hello.svga", true, 1.5f, false, "{Z}/hello/zov_frames/",
+                 "{Z}/hello/", "hello.wymp4", "{Z}/hello/zov_frames.qaz", "/w/a/output/"},
+        PathCase{"PngVideo", 1, "/w/frames/", false, 1.0f, false, "{Z}/zov_frames/frames/", "{R}/output/",
                  "frames.mp4", "{R}/output/frames.mp4", "/w/output/"},
-        PathCase{"PngConverter", 1, "/w/frames/", true, 1.0f, false, "{T}/zov/zov_frames/frames/", "{T}/zov/zov_frames/",
-                 "frames.wymp4", "{T}/zov/zov_frames/frames.qaz", "/w/output/"},
-        PathCase{"UnknownTypeIsPng", 9, "/w/frames", false, 1.0f, false, "{T}/zov/zov_frames/frames/", "{R}/output/",
+        PathCase{"PngConverter", 1, "/w/frames/", true, 1.0f, false, "{Z}/zov_frames/frames/", "{Z}/zov_frames/",
+                 "frames.wymp4", "{Z}/zov_frames/frames.qaz", "/w/output/"},
+        PathCase{"UnknownTypeIsPng", 9, "/w/frames", false, 1.0f, false, "{Z}/zov_frames/frames/", "{R}/output/",
                  "frames.mp4", "{R}/output/frames.mp4", "/w/output/"},
-        PathCase{"Webp", 3, "/w/spin.webp", true, 1.0f, false, "{T}/zov/spin/zov_frames/", "{T}/zov/spin/",
-                 "spin.wymp4", "{T}/zov/spin/zov_frames.qaz", "/w/output/"},
-        PathCase{"Qaz", 4, "/w/x.qaz", true, 1.0f, false, "{T}/zov/x/zov_frames/", "{T}/zov/x/", "x.wymp4",
-                 "{T}/zov/x/zov_frames.qaz", "/w/output/"},
-        PathCase{"Lottie", 5, "/w/doc.json", true, 1.0f, false, "{T}/zov/doc/lottieFrames/", "{T}/zov/doc/", "doc.wymp4",
-                 "{T}/zov/doc/lottieFrames.qaz", "/w/output/"},
-        PathCase{"DottedName", 2, "/my.anim.svga", false, 2.0f, false, "{T}/zov/my.anim/zov_frames/",
-                 "{T}/zov/my.anim/zov_frames/output/", "my.anim.mp4", "{T}/zov/my.anim/zov_frames/output/my.anim.mp4",
+        PathCase{"Webp", 3, "/w/spin.webp", true, 1.0f, false, "{Z}/spin/zov_frames/", "{Z}/spin/",
+                 "spin.wymp4", "{Z}/spin/zov_frames.qaz", "/w/output/"},
+        PathCase{"Qaz", 4, "/w/x.qaz", true, 1.0f, false, "{Z}/x/zov_frames/", "{Z}/x/", "x.wymp4",
+                 "{Z}/x/zov_frames.qaz", "/w/output/"},
+        PathCase{"Lottie", 5, "/w/doc.json", true, 1.0f, false, "{Z}/doc/lottieFrames/", "{Z}/doc/", "doc.wymp4",
+                 "{Z}/doc/lottieFrames.qaz", "/w/output/"},
+        PathCase{"DottedName", 2, "/my.anim.svga", false, 2.0f, false, "{Z}/my.anim/zov_frames/",
+                 "{Z}/my.anim/zov_frames/output/", "my.anim.mp4", "{Z}/my.anim/zov_frames/output/my.anim.mp4",
                  "/output/"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -144,26 +146,26 @@ TEST(CommonArg, AudioRules) {
 
 TEST(CommonArg, CleanWorkFilesRemovesOnlyTheConversionsFolders) {
   namespace fs = std::filesystem;
-  const std::string t = test::tempDir();
+  const std::string t = test::tempDir(), z = TempDirUtil::zovRoot();
   CommonArg png;
   png.resMediaType = kResPng;
   png.inputPngDirPath = "/w/frames";
   png.workRootDir = t + "/1000";
-  test::writeFile(t + "/zov/zov_frames/frames/000.png", "x");
+  test::writeFile(z + "/zov_frames/frames/000.png", "x");
   test::writeFile(t + "/1000/output/frames.mp4", "x");
   png.cleanWorkFiles();
   png.cleanWorkFiles();
-  EXPECT_TRUE(fs::exists(t + "/zov/zov_frames/frames/000.png"));
+  EXPECT_TRUE(fs::exists(z + "/zov_frames/frames/000.png"));
   EXPECT_FALSE(fs::exists(t + "/1000"));
 
   CommonArg svga;
   svga.resMediaType = kResSvga;
   svga.svgaFilePath = "/w/a/hello.svga";
-  test::writeFile(t + "/zov/hello/zov_frames/output/hello.mp4", "x");
-  test::writeFile(t + "/zov/other/keep", "x");
+  test::writeFile(z + "/hello/zov_frames/output/hello.mp4", "x");
+  test::writeFile(z + "/other/keep", "x");
   svga.cleanWorkFiles();
-  EXPECT_FALSE(fs::exists(t + "/zov/hello"));
-  EXPECT_TRUE(fs::exists(t + "/zov/other/keep"));
+  EXPECT_FALSE(fs::exists(z + "/hello"));
+  EXPECT_TRUE(fs::exists(z + "/other/keep"));
 }
 
 }  // namespace

@@ -28,28 +28,28 @@ TEST(PathText, NormalFormsAndNames) {
 }
 
 TEST(TempDirUtil, RefusedBaseNamesTouchNothing) {
-  const std::string t = test::tempDir();
-  test::writeFile(t + "/zov/keep.txt", "x");
+  const std::string z = TempDirUtil::zovRoot();
+  test::writeFile(z + "/keep.txt", "x");
   for (const char* bad : {"/w/.svga", "/w/..svga", "/w/...svga"}) {
     EXPECT_THROW(TempDirUtil::prepareWorkDir(bad, true), PathError) << bad;
   }
   EXPECT_THROW(TempDirUtil::prepareWorkDir(std::string("/w/a\0b.svga", 11), true), PathError);
-  EXPECT_TRUE(fs::exists(t + "/zov/keep.txt"));
+  EXPECT_TRUE(fs::exists(z + "/keep.txt"));
 }
 
 TEST(TempDirUtil, WorkDirIsMadeAfreshWhenCleaning) {
-  const std::string t = test::tempDir();
-  test::writeFile(t + "/zov/hello/old.png", "x");
-  EXPECT_EQ(TempDirUtil::prepareWorkDir("/w/hello.svga", false), t + "/zov/hello");
-  EXPECT_TRUE(fs::exists(t + "/zov/hello/old.png"));
-  EXPECT_EQ(TempDirUtil::prepareWorkDir("/w/hello.svga", true), t + "/zov/hello");
-  EXPECT_TRUE(fs::is_directory(t + "/zov/hello"));
-  EXPECT_FALSE(fs::exists(t + "/zov/hello/old.png"));
-  EXPECT_EQ(TempDirUtil::svgaFramesDir("/w/hello.svga"), t + "/zov/hello/zov_frames");
+  const std::string z = TempDirUtil::zovRoot();
+  test::writeFile(z + "/hello/old.png", "x");
+  EXPECT_EQ(TempDirUtil::prepareWorkDir("/w/hello.svga", false), z + "/hello");
+  EXPECT_TRUE(fs::exists(z + "/hello/old.png"));
+  EXPECT_EQ(TempDirUtil::prepareWorkDir("/w/hello.svga", true), z + "/hello");
+  EXPECT_TRUE(fs::is_directory(z + "/hello"));
+  EXPECT_FALSE(fs::exists(z + "/hello/old.png"));
+  EXPECT_EQ(TempDirUtil::svgaFramesDir("/w/hello.svga"), z + "/hello/zov_frames");
 }
 
 TEST(TempDirUtil, MaskFoldersStayInsideTheWorkFolder) {
-  const std::string t = test::tempDir();
+  const std::string t = TempDirUtil::zovRoot();
   const std::string w = TempDirUtil::prepareWorkDir("/w/hello.svga", true);
   EXPECT_EQ(TempDirUtil::subDir("logo", w, "imgMask_"), w + "/imgMask_logo");
   EXPECT_TRUE(fs::is_directory(w + "/imgMask_logo"));
@@ -62,9 +62,9 @@ TEST(TempDirUtil, MaskFoldersStayInsideTheWorkFolder) {
 }
 
 TEST(TempDirUtil, PngCacheNamesTheResolvedFolder) {
-  const std::string t = test::tempDir();
-  EXPECT_EQ(TempDirUtil::pngCachedFramesDir("/x/anim/"), t + "/zov/zov_frames/anim");
-  EXPECT_EQ(TempDirUtil::pngCachedFramesDir("/x/anim/sub/.."), t + "/zov/zov_frames/anim");
+  const std::string z = TempDirUtil::zovRoot();
+  EXPECT_EQ(TempDirUtil::pngCachedFramesDir("/x/anim/"), z + "/zov_frames/anim");
+  EXPECT_EQ(TempDirUtil::pngCachedFramesDir("/x/anim/sub/.."), z + "/zov_frames/anim");
   EXPECT_THROW(TempDirUtil::pngCachedFramesDir("/"), PathError);
   EXPECT_THROW(TempDirUtil::pngCachedFramesDir("/x/.."), PathError);
 }

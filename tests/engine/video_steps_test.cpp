@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/video_steps.h"
+#include "common/temp_dir_util.h"
 #include "support/test_support.h"
 
 namespace zov {
@@ -36,7 +37,7 @@ TEST(VideoSteps, OneClipFromTheStartKeepsThePlainMerge) {
   arg.audioList = {"concat:x.mp3"};
   arg.audioClips = {{0, 0, 40}};  // an end frame alone does not change the command
   const Args argv = VideoSteps::mergeAudioArgs(arg);
-  const std::string w = test::tempDir() + "/zov/a/zov_frames/output/";
+  const std::string w = TempDirUtil::zovRoot() + "/a/zov_frames/output/";
   // A relative name shaped like a protocol reaches ffmpeg as a plain file path.
   EXPECT_EQ(argv[4].front(), '/');
   EXPECT_EQ(argv, (Args{"ffmpeg", "-i", w + "tmp_video.mp4", "-i", argv[4], "-filter_complex",

@@ -194,6 +194,15 @@ INSTANTIATE_TEST_SUITE_P(Mp4edit, Mp4editLayout,
                                            LayoutCase{"MdatToEndOfFile", "av_mdat_to_end.mp4", 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A product name as long as the folder allows still has room for the temporary file.
+TEST(Mp4editOutput, WritesTheLongestFileNameTheFolderHolds) {
+  const std::string dir = makeScratchDir("long-name");
+  const std::string boxFile = writeConfigBox(dir);
+  const std::string name = std::string(251, 'n') + ".mp4";
+  expectInserted("video.mp4", boxFile, ":" + boxFile + ":3", 3, dir + "/" + name);
+  EXPECT_EQ(listFolder(dir), (std::vector<std::string>{name, "zuxc.bin"}));
+}
+
 struct PositionCase {
   const char* name;
   const char* position;  // appended after the last ":" when not empty

@@ -10,6 +10,7 @@
 #include "cli/zovtool_run.h"
 #include "common/frame_file_name.h"
 #include "common/image_util.h"
+#include "support/media_support.h"
 #include "support/test_support.h"
 #include "support/zip_entries.h"
 #include "webp/webp_reference.h"
@@ -39,7 +40,7 @@ TEST_F(ZovtoolRun, AnimatedWebpBecomesAWymp4OfCompositedFrames) {
     ASSERT_TRUE(frame) << i;
     EXPECT_LE(test::largestChannelDifference(*frame, reference[i]), 1) << "frame " << i;
   }
-  EXPECT_FALSE(fs::exists(test::tempDir() + "/zov/spin"));  // cleaned after delivery
+  EXPECT_FALSE(test::anyWorkRootLeft());  // cleaned after delivery
 }
 
 struct BrokenWebp {

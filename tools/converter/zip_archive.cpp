@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "tools/common/atomic_file.h"
+#include "common/atomic_file.h"
 
 namespace zov::converter {
 namespace {
@@ -75,7 +75,7 @@ Status writeEntry(archive* a, const ArchiveEntry& entry, const std::string& targ
 }  // namespace
 
 Status writeZipArchive(const std::string& target, const std::vector<ArchiveEntry>& entries) {
-  auto file = tools::AtomicFile::createBeside(target);
+  auto file = AtomicFile::createBeside(target);
   if (!file) return file.error();
   // Declared after the file, so the archive is finished before the file goes.
   ArchivePtr a(archive_write_new());

@@ -8,7 +8,7 @@
 #include "input_file.h"
 #include "insertion_plan.h"
 #include "movie_box.h"
-#include "tools/common/atomic_file.h"
+#include "common/atomic_file.h"
 
 namespace zov::mp4edit {
 namespace {
@@ -79,7 +79,7 @@ Result<std::size_t> findMovieBox(const std::vector<BoxHeader>& boxes, const std:
   return movieIndex;
 }
 
-Status copyRange(const InputFile& from, std::uint64_t offset, std::uint64_t length, tools::AtomicFile& to,
+Status copyRange(const InputFile& from, std::uint64_t offset, std::uint64_t length, AtomicFile& to,
                  std::vector<char>& buffer) {
   while (length > 0) {
     const std::size_t n = length < buffer.size() ? std::size_t(length) : buffer.size();
@@ -92,7 +92,7 @@ Status copyRange(const InputFile& from, std::uint64_t offset, std::uint64_t leng
 }
 
 Status writeOutput(const InsertionPlan& plan, const std::vector<BoxHeader>& inputBoxes, const MovieBox& movie,
-                   const InputFile& input, const InputFile& boxFile, tools::AtomicFile& out) {
+                   const InputFile& input, const InputFile& boxFile, AtomicFile& out) {
   std::vector<char> buffer(kCopyBlockSize);
   for (const PlannedBox& box : plan.boxes) {
     Status written = okStatus();
@@ -151,7 +151,7 @@ Status insertBox(const InsertTarget& target, const std::string& inputPath, const
   auto plan = planInsertion(inputBoxes.value(), movieIndex.value(), movie.value(), newBox->size, target.position);
   if (!plan) return Error{inputPath + ": " + plan.error().text};
 
-  auto output = tools::AtomicFile::createBeside(outputPath);
+  auto output = AtomicFile::createBeside(outputPath);
   if (!output) return output.error();
   if (auto written = writeOutput(plan.value(), inputBoxes.value(), movie.value(), input.value(), boxFile.value(),
                                  output.value());

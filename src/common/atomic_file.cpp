@@ -1,4 +1,4 @@
-#include "atomic_file.h"
+#include "common/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <utility>
 
-namespace zov::tools {
+#include "common/fd.h"
+
+namespace zov {
 namespace {
 
 std::string systemError() { return std::strerror(errno); }
@@ -30,7 +32,7 @@ Result<AtomicFile> AtomicFile::createBeside(const std::string& target) {
   if (name.empty() || name == "." || name == "..") return Error{"\"" + target + "\" does not name a file"};
   std::filesystem::path folder = targetPath.parent_path();
   if (folder.empty()) folder = ".";
-  std::string pattern = (folder / ("." + name + ".part-XXXXXX")).string();
+  std::string pattern = (folder / ".zov-XXXXXX").string();
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) return Error{"cannot create a file in folder " + folder.string() + ": " + systemError()};
   if (::fchmod(fd, defaultFileMode()) != 0) {
@@ -94,4 +96,20 @@ Status AtomicFile::commit() {
   return okStatus();
 }
 
-}  // namespace zov::tools
+Status copyFileReplacing(const std::string& source, const std::string& target) {
+  const Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in.valid()) return Error{"cannot read " + source + ": " + systemError()};
+  auto out = AtomicFile::createBeside(target);
+  if (!out) return out.error();
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(in.get(), buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Error{"cannot read " + source + ": " + systemError()};
+    if (auto written = out->write(buf, std::size_t(n)); !written) return written.error();
+  }
+  return out->commit();
+}
+
+}  // namespace zov

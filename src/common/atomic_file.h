@@ -2,7 +2,11 @@
 // The bytes go to a hidden temporary file beside the target (same folder, so
 // the final rename never crosses file systems); commit() renames it over the
 // target, and a file that is never committed is removed, so a failed or
-// interrupted writer leaves neither a partial product nor a stray file.
+// interrupted writer leaves neither a partial product nor a stray file, and an
+// earlier file of that name stays whole until the new one is complete. A
+// symbolic link at the target's name is replaced, never written through. The
+// temporary name is short and does not grow with the target's, so every name
+// the folder can hold can be written.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +14,7 @@
 
 #include "common/result.h"
 
-namespace zov::tools {
+namespace zov {
 
 class AtomicFile {
  public:
@@ -44,4 +48,8 @@ class AtomicFile {
   std::string target_;
 };
 
-}  // namespace zov::tools
+// Copies source to target through an AtomicFile. The error names the file and
+// the system's reason ("No space left on device" on a full disk).
+Status copyFileReplacing(const std::string& source, const std::string& target);
+
+}  // namespace zov

@@ -1,0 +1,247 @@
+// The command line in a hostile or broken environment: links where products
+// and work folders go, a full disk, two runs at once, stalled tools, signals,
+// a closed standard output. Each case checks the exit code, the line the user
+// reads, the product and what is left on disk.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "cli/zovtool_run.h"
+#include "support/media_support.h"
+#include "support/test_support.h"
+
+namespace zov {
+namespace {
+namespace fs = std::filesystem;
+
+// Frames under 501 pixels on both sides take the converter road, wider ones the video road.
+constexpr const char* kFramesCommand = R"({"resourceType":"png","inputPath":"frames","fps":12})";
+
+class ZovtoolEnvironment;
+
+struct EnvCase {
+  const char* name;
+  // Prepares the folder; returns false, with skipReason set, when the case cannot run here.
+  std::function<bool(ZovtoolEnvironment&)> setup;
+  const char* shell;  // run in the work folder; {zovtool} is the program
+  int exitCode;
+  const char* line;   // printed somewhere in the output
+  std::function<void(ZovtoolEnvironment&)> check;
+};
+void PrintTo(const EnvCase& c, std::ostream* os) { *os << c.name; }
+
+class ZovtoolEnvironment : public ZovtoolRun, public testing::WithParamInterface<EnvCase> {
+ public:
+  std::string path(const std::string& name) const { return work_ + "/" + name; }
+
+  // mac/ with the real tools, except one replaced by a script.
+  void stubTool(const std::string& tool, const std::string& script) {
+    fs::remove(path("mac"));
+    fs::create_directories(path("mac"));
+    for (const char* t : {"ffmpeg", "mp4edit", "ZADORedurivod"})
+      if (t != tool) fs::create_symlink(test::buildDir() + "/mac/" + t, path("mac/") + t);
+    test::writeFile(path("mac/") + tool, "#!/bin/sh\n" + script + "\n");
+    fs::permissions(path("mac/") + tool, fs::perms::owner_all);
+  }
+
+  void command(const std::string& json, const std::string& file = "cmd.json") { test::writeFile(path(file), json); }
+
+  void TearDown() override {
+    if (mounted) ::umount2(path("out").c_str(), MNT_DETACH);
+  }
+
+  bool mounted = false;
+  std::string skipReason;
+};
+
+std::string replaced(std::string text, const std::string& key, const std::string& value) {
+  for (std::size_t pos; (pos = text.find(key)) != std::string::npos;) text.replace(pos, key.size(), value);
+  return text;
+}
+
+bool isLink(const std::string& p) { return fs::is_symlink(fs::symlink_status(p)); }
+
+TEST_P(ZovtoolEnvironment, EndsAsTheUserExpects) {
+  const EnvCase& c = GetParam();
+  fs::remove_all(test::tempDir() + "/zov");  // what earlier cases of this process left
+  if (!c.setup(*this)) GTEST_SKIP() << skipReason;
+  const std::string program = "'" + test::buildDir() + "/zovtool'";
+  const auto run = test::runShell("cd '" + work_ + "' && { " + replaced(c.shell, "{zovtool}", program) + "; }");
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+  EXPECT_NE(run.output.find(c.line), std::string::npos) << run.output;
+  c.check(*this);
+}
+
+const char* kConvert = "{zovtool} -configPath cmd.json -outputDir out/";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ZovtoolEnvironment,
+    testing::Values(
+        EnvCase{"LinkAtProductName",
+                [](ZovtoolEnvironment& e) {
+                  test::makeSoftAlphaFrames(e.path("frames"), 3, 120, 90);
+                  e.command(kFramesCommand);
+                  test::writeFile(e.path("precious.txt"), "mine");
+                  fs::create_directories(e.path("out"));
+                  fs::create_symlink(e.path("precious.txt"), e.path("out/frames.wymp4"));
+                  return true;
+                },
+                kConvert, 0, "final anim file: out/frames.wymp4",
+                [](ZovtoolEnvironment& e) {
+                  EXPECT_EQ(test::readFile(e.path("precious.txt")), "mine");
+                  EXPECT_FALSE(isLink(e.path("out/frames.wymp4")));
+                  EXPECT_GT(fs::file_size(e.path("out/frames.wymp4")), 4u);
+                }},
+        EnvCase{"FullDiskKeepsTheEarlierProduct",
+                [](ZovtoolEnvironment& e) {
+                  test::makeSoftAlphaFrames(e.path("frames"), 4, 520, 60);
+                  e.command(kFramesCommand);
+                  fs::create_directories(e.path("out"));
+                  if (::mount("tmpfs", e.path("out").c_str(), "tmpfs", 0, "size=16k") != 0) {
+                    e.skipReason = "a small file system cannot be mounted here (needs root)";
+                    return false;
+                  }
+                  e.mounted = true;
+                  test::writeFile(e.path("out/frames.mp4"), "earlier product");
+                  // Leave too little room for the new product.
+                  std::string filler(15 * 1024, 'f');
+                  for (int i = 0; i < 4; ++i) {
+                    try {
+                      test::writeFile(e.path("out/filler") + std::to_string(i), filler);
+                    } catch (const std::exception&) {
+                    }
+                    filler.resize(filler.size() / 4);
+                  }
+                  return true;
+                },
+                kConvert, 255, "No space left on device",
+                [](ZovtoolEnvironment& e) {
+                  EXPECT_EQ(test::readFile(e.path("out/frames.mp4")), "earlier product");
+                  for (const auto& entry : fs::directory_iterator(e.path("out")))
+                    EXPECT_EQ(entry.path().filename().string().rfind(".zov-", 0), std::string::npos) << entry.path();
+                }},
+        EnvCase{"TwoRunsOfInputsWithOneName",
+                [](ZovtoolEnvironment& e) {
+                  test::makeSoftAlphaFrames(e.path("a/frames"), 6, 520, 60);
+                  test::makeSoftAlphaFrames(e.path("b/frames"), 9, 560, 80);
+                  e.command(R"({"resourceType":"png","inputPath":"a/frames","fps":12})", "a.json");
+                  e.command(R"({"resourceType":"png","inputPath":"b/frames","fps":12})", "b.json");
+                  return true;
+                },
+                "{zovtool} -configPath a.json -outputDir outA/ > a.log 2>&1 & pa=$!; "
+                "{zovtool} -configPath b.json -outputDir outB/ > b.log 2>&1; cb=$?; wait $pa; ca=$?; "
+                "cat a.log b.log; exit $((ca + cb))",
+                0, "final anim file: outB/frames.mp4",
+                [](ZovtoolEnvironment& e) {
+                  const auto a = test::probeVideo(e.path("outA/frames.mp4"));
+                  const auto b = test::probeVideo(e.path("outB/frames.mp4"));
+                  EXPECT_EQ(a.frames, 6);
+                  EXPECT_EQ(a.width, 528);
+                  EXPECT_EQ(b.frames, 9);
+                  EXPECT_EQ(b.width, 560);
+                  EXPECT_FALSE(test::anyWorkRootLeft());
+                }},
+        EnvCase{"LinkedWorkFolderIsRefused",
+                [](ZovtoolEnvironment& e) {
+                  test::writeFile(e.path("home/docs/letter.txt"), "dear");
+                  test::writeFile(e.path("docs.qaz"), "qaz");
+                  fs::create_directories(e.path("tmp"));
+                  fs::create_directory_symlink(e.path("home"), e.path("tmp/zov"));
+                  e.command(R"({"resourceType":"qaz","inputPath":"docs.qaz"})");
+                  return true;
+                },
+                "TMPDIR=\"$PWD/tmp\" {zovtool} -configPath cmd.json", 255,
+                "/tmp/zov is a symbolic link; it is not used",
+                [](ZovtoolEnvironment& e) {
+                  EXPECT_EQ(test::readFile(e.path("home/docs/letter.txt")), "dear");
+                  EXPECT_FALSE(fs::exists(e.path("output/docs.wymp4")));
+                }},
+        EnvCase{"StalledToolIsStopped",
+                [](ZovtoolEnvironment& e) {
+                  test::makeSoftAlphaFrames(e.path("frames"), 2, 520, 60);
+                  e.command(kFramesCommand);
+                  e.stubTool("ffmpeg", "exec sleep 60");
+                  return true;
+                },
+                "ZOV_TOOL_SILENCE_SECONDS=1 {zovtool} -configPath cmd.json -outputDir out/", 255,
+                "ProcessUtil\tError:./mac/ffmpeg wrote nothing and did not end for 1 s: it was stopped",
+                [](ZovtoolEnvironment& e) { EXPECT_FALSE(fs::exists(e.path("out/frames.mp4"))); }},
+        EnvCase{"SigtermMidEncode",
+                [](ZovtoolEnvironment& e) {
+                  test::makeSoftAlphaFrames(e.path("frames"), 2, 520, 60);
+                  e.command(kFramesCommand);
+                  e.stubTool("ffmpeg", "echo $$ > \"$PWD/ffmpeg.pid\"; exec sleep 60");
+                  return true;
+                },
+                "{zovtool} -configPath cmd.json > log 2>&1 & z=$!; i=0; "
+                "while [ ! -s ffmpeg.pid ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; "
+                "kill -TERM $z; wait $z; c=$?; cat log; exit $c",
+                255, "SignalGuard\tError:stopped by SIGTERM",
+                [](ZovtoolEnvironment& e) {
+                  const int pid = std::stoi(test::readFile(e.path("ffmpeg.pid")));
+                  for (int i = 0; i < 100 && ::kill(pid, 0) == 0; ++i) ::usleep(20000);
+                  EXPECT_NE(::kill(pid, 0), 0) << "the tool still runs";
+                  EXPECT_FALSE(test::anyWorkRootLeft());
+                }},
+        EnvCase{"FifoCommandFile",
+                [](ZovtoolEnvironment& e) { return ::mkfifo(e.path("cmd.json").c_str(), 0600) == 0; },
+                "{zovtool} -configPath cmd.json", 255, "cmd.json: not a regular file",
+                [](ZovtoolEnvironment&) {}},
+        EnvCase{"ClosedStandardOutput",
+                [](ZovtoolEnvironment& e) {
+                  test::makeSoftAlphaFrames(e.path("frames"), 3, 520, 60);
+                  e.command(kFramesCommand);
+                  return true;
+                },
+                "( {zovtool} -configPath cmd.json -outputDir out/; echo $? > code ) | head -1; exit $(cat code)", 0,
+                "Execute CMD start with",
+                [](ZovtoolEnvironment& e) { EXPECT_EQ(test::probeVideo(e.path("out/frames.mp4")).frames, 3); }},
+        EnvCase{"InputPathEndingInDot",
+                [](ZovtoolEnvironment& e) {
+                  test::makeSoftAlphaFrames(e.path("in/frames"), 3, 520, 60);
+                  e.command(R"({"resourceType":"png","inputPath":"in/sub/../frames/.","fps":12})");
+                  // Left by a run that was killed: its lock is free. A failed run's folder was kept on purpose.
+                  test::writeFile(test::tempDir() + "/zov/run-killed/.lock", "");
+                  test::writeFile(test::tempDir() + "/zov/run-failed/kept", "");
+                  return true;
+                },
+                "{zovtool} -configPath cmd.json", 0, "final anim file: ",
+                [](ZovtoolEnvironment& e) {
+                  EXPECT_EQ(test::probeVideo(e.path("in/output/frames.mp4")).frames, 3);
+                  EXPECT_FALSE(fs::exists(e.path("in/sub")));
+                  EXPECT_FALSE(fs::exists(e.path("in/frames/output")));
+                  EXPECT_FALSE(fs::exists(test::tempDir() + "/zov/run-killed"));
+                  EXPECT_TRUE(fs::exists(test::tempDir() + "/zov/run-failed/kept"));
+                  fs::remove_all(test::tempDir() + "/zov/run-failed");
+                }},
+        EnvCase{"OutputDirIsAFile",
+                [](ZovtoolEnvironment& e) {
+                  test::makeSoftAlphaFrames(e.path("frames"), 3, 120, 90);
+                  e.command(kFramesCommand);
+                  test::writeFile(e.path("out"), "a file");
+                  return true;
+                },
+                "{zovtool} -configPath cmd.json -outputDir out", 255,
+                "-outputDir out/ is not a folder; the product stays at ",
+                [](ZovtoolEnvironment& e) {
+                  EXPECT_EQ(test::readFile(e.path("out")), "a file");
+                  EXPECT_FALSE(fs::exists(e.path("output/frames.wymp4")));
+                  EXPECT_TRUE(test::anyWorkRootLeft());  // the product is kept in the work files
+                }},
+        EnvCase{"EmptyProductOfMp4edit",
+                [](ZovtoolEnvironment& e) {
+                  test::makeSoftAlphaFrames(e.path("frames"), 2, 520, 60);
+                  e.command(kFramesCommand);
+                  e.stubTool("mp4edit", ": > \"$4\"");
+                  return true;
+                },
+                kConvert, 255, "AnimTool\tmergeBin2Zov result=fail",
+                [](ZovtoolEnvironment& e) { EXPECT_FALSE(fs::exists(e.path("out/frames.mp4"))); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zov
