@@ -4,6 +4,7 @@
 
 #include "common/number_text.h"
 #include "common/json_util.h"
+#include "common/common_arg.h"
 #include "common/log_util.h"
 
 namespace zov {
@@ -94,8 +95,9 @@ std::optional<CommandArg> CommandArg::parse(const nlohmann::json& document) {
     const std::int32_t fps = optInt(document, "fps", -1);
     const float scale = optFloat(document, "scale", -1.0f);
     arg.audio = optText(document, "audio", "");
-    if (fps < 1) LogUtil::logWarning(kTag, "bad fps:" + std::to_string(fps) + ", and use default value:25");
-    arg.fps = fps < 1 ? 25 : fps;
+    const bool fpsUsable = fps >= 1 && fps <= CommonArg::kMaxFps;
+    if (!fpsUsable) LogUtil::logWarning(kTag, "bad fps:" + std::to_string(fps) + ", and use default value:25");
+    arg.fps = fpsUsable ? fps : CommonArg::kDefaultFps;
     arg.bitrate = checkedBitrate(document);
     if (!(scale > 0.0f)) LogUtil::logWarning(kTag, "bad scale:" + floatText(scale) + ", and use default value:0.5");
     arg.scale = scale > 0.0f ? scale : 0.5f;

@@ -32,6 +32,11 @@ struct AudioClip {
 };
 
 struct CommonArg {
+  // No real animation runs faster; a higher rate is taken for a mistake and
+  // replaced by the default, so that the configuration and the stream agree.
+  static constexpr std::int32_t kMaxFps = 1000;
+  static constexpr std::int32_t kDefaultFps = 25;
+
   CommonArg();
 
   // External programs: a path or a bare name each.

@@ -2,6 +2,7 @@
 
 #include <sys/utsname.h>
 
+#include <filesystem>
 #include <limits>
 #include <string>
 
@@ -15,6 +16,7 @@
 
 namespace zov {
 namespace {
+namespace fs = std::filesystem;
 
 constexpr std::string_view kTag = "CommonArgTool";
 constexpr std::int64_t kIntMax = std::numeric_limits<std::int32_t>::max();
@@ -22,6 +24,31 @@ constexpr std::int64_t kIntMax = std::numeric_limits<std::int32_t>::max();
 bool fail(const std::string& message) {
   LogUtil::logError(kTag, message);
   return false;
+}
+
+// The index of a frame file name ("007.png", "1000.png"), or -1.
+int frameIndexOf(const std::string& name) {
+  const std::size_t digits = name.size() - 4;
+  if (name.size() < 7 || name.size() > 13 || name.compare(digits, 4, ".png") != 0) return -1;
+  if (name.find_first_not_of("0123456789") != digits) return -1;
+  const int index = std::stoi(name.substr(0, digits));
+  return frameFileName(index) == name ? index : -1;
+}
+
+// Frames after a gap in the numbering, or beyond the limit, are not in the
+// video: the user is told which.
+void warnLeftOutFrames(const std::string& framesDir, std::int32_t counted) {
+  std::size_t later = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(framesDir, ec), end; !ec && it != end; it.increment(ec))
+    if (frameIndexOf(it->path().filename().string()) >= counted) ++later;
+  if (later == 0) return;
+  if (counted >= CommonArgTool::kMaxFrames)
+    LogUtil::logWarning(kTag, "only the first " + std::to_string(counted) + " frames are used: " + std::to_string(later) +
+                                  " frames from " + frameFileName(counted) + " on are left out");
+  else
+    LogUtil::logWarning(kTag, "frame " + frameFileName(counted) + " is missing: the " + std::to_string(later) +
+                                  " frames after it are left out");
 }
 
 std::string osName() {
@@ -82,11 +109,16 @@ bool CommonArgTool::check(CommonArg& arg, ConvertListener* /*listener: the drive
 
   const std::string framesDir = arg.getFramesDir();
   if (!pathExists(framesDir)) return fail("input path invalid " + framesDir);
+  if (arg.fps > CommonArg::kMaxFps) {
+    LogUtil::logWarning(kTag, "bad fps:" + std::to_string(arg.fps) + ", and use default value:25");
+    arg.fps = CommonArg::kDefaultFps;
+  }
   if (arg.resMediaType == kResQaz || arg.resMediaType == kResLottie) return true;
 
   arg.totalFrame = 0;
   for (int i = 0; i < kMaxFrames && pathExists(framesDir + frameFileName(i)); ++i) ++arg.totalFrame;
   if (arg.totalFrame < 1) return fail("totalFrame=" + std::to_string(arg.totalFrame));
+  warnLeftOutFrames(framesDir, arg.totalFrame);
 
   const std::vector<std::string> audio = arg.getAudioList();
   if (!audio.empty()) {

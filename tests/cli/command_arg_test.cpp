@@ -65,10 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ValueCase{"FpsText", R"("fps":"30","scale":1)", 30, 1.0f, ""},
                     ValueCase{"FpsFraction", R"("fps":24.9,"scale":0.75)", 24, 0.75f, ""},
                     ValueCase{"FpsBoolean", R"("fps":true,"scale":1)", 25, 1.0f, "bad fps:-1,"},
+                    ValueCase{"FpsHighest", R"("fps":1000,"scale":1)", 1000, 1.0f, ""},
                     ValueCase{"ScaleNaNText", R"("fps":10,"scale":"NaN")", 10, 0.5f, "bad scale:-1.0,"},
                     ValueCase{"ScaleZero", R"("fps":10,"scale":0)", 10, 0.5f, "bad scale:0.0,"},
                     ValueCase{"ScaleTwoPasses", R"("fps":10,"scale":2)", 10, 2.0f, ""},
-                    ValueCase{"FpsHuge", R"("fps":1e30,"scale":1)", 2147483647, 1.0f, ""}),
+                    ValueCase{"FpsHuge", R"("fps":1e30,"scale":1)", 25, 1.0f, "bad fps:2147483647,"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandArg, ResourceTypesAndInputPath) {

@@ -87,15 +87,34 @@ TEST(CommonArgToolLayout, SizesBeyond32BitsAreExactIn64BitsAndPlacesSaturate) {
   EXPECT_EQ(layout.videoH, kMax);
 }
 
-TEST_F(CheckTest, CountsFramesUpToTheFirstGapAndAtMost1000) {
+TEST_F(CheckTest, CountsFramesUpToTheFirstGapAndAtMost1000AndSaysWhatIsLeftOut) {
   framesOf(8, 8, 2);
-  test::writeFile(dir_ + "003.png", "");
+  for (const char* name : {"003.png", "004.png", "0005.png", "x.png"}) test::writeFile(dir_ + name, "");
   ASSERT_TRUE(CommonArgTool::check(arg_, nullptr));
   EXPECT_EQ(arg_.totalFrame, 2);
+  EXPECT_TRUE(LogRecorder::instance().contains("W CommonArgTool frame 002.png is missing: the 2 frames after it are left out"));
 
-  framesOf(8, 8, 1001);
+  LogRecorder::instance().clear();
+  framesOf(8, 8, 1003);
   ASSERT_TRUE(CommonArgTool::check(arg_, nullptr));
   EXPECT_EQ(arg_.totalFrame, 1000);
+  EXPECT_TRUE(LogRecorder::instance().contains(
+      "W CommonArgTool only the first 1000 frames are used: 3 frames from 1000.png on are left out"));
+
+  LogRecorder::instance().clear();
+  framesOf(8, 8, 3);
+  ASSERT_TRUE(CommonArgTool::check(arg_, nullptr));
+  EXPECT_TRUE(LogRecorder::instance().linesStartingWith("W CommonArgTool").empty());
+}
+
+// A rate no animation has would reach the stream clamped and the configuration not.
+TEST_F(CheckTest, FrameRatesAboveTheMaximumFallBackToTheDefault) {
+  for (const auto& [given, used] : {std::pair{1000, 1000}, {1001, 25}, {2147483647, 25}}) {
+    framesOf(8, 8);
+    arg_.fps = given;
+    ASSERT_TRUE(CommonArgTool::check(arg_, nullptr));
+    EXPECT_EQ(arg_.fps, used) << given;
+  }
 }
 
 TEST_F(CheckTest, FailuresLogTheirReason) {
