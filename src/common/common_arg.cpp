@@ -107,6 +107,18 @@ std::string CommonArg::getFinalFilePath() const {
   return getWorkOutputDir() + name;
 }
 
+std::string CommonArg::userPathOf(const std::string& workPath) const {
+  try {
+    const std::string frames = getFramesDir();
+    if (workPath.rfind(frames, 0) != 0) return workPath;
+    const std::string rest = workPath.substr(frames.size());
+    if (effectiveType() == kResPng) return withSlash(inputPathOfType()) + rest;
+    return rest + " drawn from " + inputPathOfType();
+  } catch (const PathError&) {
+    return workPath;
+  }
+}
+
 std::vector<std::string> CommonArg::getAudioList() const {
   if (effectiveType() == kResSvga) return audioList;
   if (audioPath) return {*audioPath};

@@ -115,6 +115,11 @@ struct CommonArg {
   std::string getOutputFilePath(const std::optional<std::string>& folder) const;
   std::string getFinalFilePath() const;
 
+  // How a file of the work folders is named to the user: a frame copied from
+  // a PNG input as the user's own frame, a drawn frame with the input it came
+  // from; anything else as it is. Never throws.
+  std::string userPathOf(const std::string& workPath) const;
+
   // For SVGA the record's own list; otherwise a new list with audioPath when set.
   std::vector<std::string> getAudioList() const;
   bool hasAudio() const;

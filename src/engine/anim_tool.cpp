@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include "common/clock.h"
+#include "common/file_util.h"
+#include "common/path_text.h"
 #include "common/log_util.h"
 #include "common/number_text.h"
 #include "common/temp_dir_util.h"
@@ -21,6 +23,16 @@ namespace {
 constexpr std::string_view kTag = "AnimTool";
 
 std::string orNull(std::string message) { return message.empty() ? "null" : message; }
+
+// Why a dynamic item got no mask size, in words the user can act on. The SVGA
+// renderer draws a mask frame for every tag, left empty when no sprite has it.
+std::string missingMaskReason(const CommonArg& arg, const SrcEntry& src) {
+  const std::string item = "dynamic item \"" + src.srcTag + "\": ";
+  if (arg.effectiveType() == kResSvga) return item + "no sprite of " + arg.svgaFilePath.value_or("") + " has this tag";
+  const std::string folder = lastElement(src.maskPath);
+  if (!pathExists(withSlash(src.maskPath) + "000.png")) return item + "its mask folder " + folder + " has no 000.png";
+  return item + "its mask frames in " + folder + " are empty";
+}
 
 }  // namespace
 
@@ -66,6 +78,7 @@ bool AnimTool::checkSrc(const CommonArg& arg) {
   for (const auto& src : arg.srcList.items) {
     if (src.w < 1 || src.h < 1) {
       LogUtil::logInfo(kTag, "zuxx error: src\xEF\xBC\x9A" + src.toJson());
+      LogUtil::logError(kTag, missingMaskReason(arg, src));
       return false;
     }
   }

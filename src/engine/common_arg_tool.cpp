@@ -151,7 +151,7 @@ bool CommonArgTool::check(CommonArg& arg, ConvertListener* /*listener: the drive
   const std::string firstFrame = framesDir + "000.png";
   if (!pathExists(firstFrame)) return fail("first frame 000.png does not exist");
   const std::optional<Image> first = ImageUtil::read(firstFrame);
-  if (!first) throw PackError("cannot decode the first frame " + firstFrame);
+  if (!first) throw PackError("cannot decode the first frame " + arg.userPathOf(firstFrame));
   const std::int32_t w = first->width, h = first->height;
   arg.rgbFrame.x = 0;
   arg.rgbFrame.y = 0;

@@ -79,7 +79,7 @@ void FramePacker::createFrame(const FramePacker& packer, const GetMaskFrame& mas
     return;
   }
   const std::optional<Image> frame = ImageUtil::read(input);
-  if (!frame) throw PackError("cannot decode frame " + input);
+  if (!frame) throw PackError("cannot decode frame " + arg.userPathOf(input));
 
   Image packed = packer.packImage(*frame, arg);
   if (arg.isZuxx) {

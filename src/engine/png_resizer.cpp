@@ -172,7 +172,7 @@ bool PNGResizer::resizeFrame() {
       return false;
     }
     const std::optional<Image> firstImage = ImageUtil::read(first);
-    if (!firstImage) throw PackError("cannot decode the first frame " + first);
+    if (!firstImage) throw PackError("cannot decode the first frame " + arg_.userPathOf(first));
 
     // The ratio the check will lay out with, so that the chosen size really fits.
     const float s = chooseFactor(firstImage->width, firstImage->height, CommonArgTool::effectiveScale(arg_), maxWidth_,

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "common/log_util.h"
 #include "common/path_text.h"
 #include "common/temp_dir_util.h"
 #include "inputs/input_readers.h"
@@ -21,6 +22,7 @@ int cacheQaz(CommonArg& arg) {
   fs::copy_file(input, arg.getFinalFilePath(), fs::copy_options::overwrite_existing, ec);
   if (ec) {
     std::fprintf(stderr, "QazCache: copying %s failed: %s\n", input.c_str(), ec.message().c_str());
+    LogUtil::logError("QazCache", "cannot copy " + input + ": " + ec.message());
     return -1;
   }
   // The converter road gives the product's writer a moment before delivery.

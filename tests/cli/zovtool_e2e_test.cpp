@@ -162,6 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"resourceType":"png","inputPath":"frames","audio":"none.mp3"})", "Execute CMD err: onError"},
         FailureCase{"MissingFrames", "-configPath cmd.json", R"({"resourceType":"png","inputPath":"nothing"})",
                     "Execute CMD err: onError"},
+        FailureCase{"MissingQaz", "-configPath cmd.json", R"({"resourceType":"qaz","inputPath":"none.qaz"})",
+                    "QazCache\tError:cannot copy /"},
         FailureCase{"MissingWebp", "-configPath cmd.json", R"({"resourceType":"webp","inputPath":"a.webp"})",
                     "Execute CMD err: onError"}),
     [](const auto& info) { return std::string(info.param.name); });

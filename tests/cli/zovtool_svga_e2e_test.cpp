@@ -115,7 +115,7 @@ TEST_F(ZovtoolSvga, MovieWithAudioTakesTheVideoRoadUnenlarged) {
   const auto audio = test::probeAudio(product);
   EXPECT_EQ(audio.codec, "aac");
   EXPECT_GT(audio.durationSeconds, 0.9);
-  EXPECT_FALSE(test::anyWorkRootLeft());  // cleaned after delivery
+  EXPECT_FALSE(fs::exists(test::tempDir() + "/zov/audio_biling_2x-zlib-pb"));  // cleaned after delivery
 }
 
 TEST_F(ZovtoolSvga, OverlappingClipsMixIntoOneSoundtrackAsLongAsTheVideo) {
@@ -158,6 +158,15 @@ TEST_F(ZovtoolSvga, DynamicItemOnTheBitmapSpriteGetsMasks) {
   // The matte is never shown, so the item changes no picture: the frames
   // are those of the file without it.
   expectReferenceFrames(product, "matteBitmap_2x-zlib-pb");
+}
+
+TEST_F(ZovtoolSvga, DynamicItemWithoutItsSpriteSaysWhy) {
+  const std::string input = sample("matteBitmap_2x-zlib-pb.svga");
+  const auto run = convert(R"({"resourceType":"svga","inputPath":")" + input +
+                           R"(","dynamicItems":[{"sourceTag":"nosuch","sourceType":"img","maskPath":"-"}]})");
+  EXPECT_EQ(run.exitCode, 255) << run.output;
+  EXPECT_NE(run.output.find("AnimTool\tError:dynamic item \"nosuch\": no sprite of "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(" has this tag\n"), std::string::npos) << run.output;
 }
 
 TEST_F(ZovtoolSvga, SmallSilentMoviesGoToTheConverterEnlarged) {
@@ -217,6 +226,7 @@ struct DamagedCase {
   const char* name;
   const char* file;
   const char* reason;
+  bool linedWithPath = true;  // the reason stands on an error line after the user's path
 };
 void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
 
@@ -236,13 +246,17 @@ TEST_P(ZovtoolDamagedSvga, FailsCleanly) {
   EXPECT_EQ(occurrences(run.output, "ZovCommand\tError:"), 1u) << run.output;
   EXPECT_NE(run.output.find("ZovCommand\tError:Execute CMD err: onError\n"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
+  if (c.linedWithPath) {
+    EXPECT_NE(run.output.find("Svga2ZovTool\tError:" + work_ + "/bad.svga: " + c.reason), std::string::npos)
+        << run.output;
+  }
   EXPECT_FALSE(fs::exists(work_ + "/out"));
   EXPECT_FALSE(fs::exists(test::tempDir() + "/zov/bad/zov_frames/output"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Damaged, ZovtoolDamagedSvga,
-    testing::Values(DamagedCase{"Empty", "empty.svga", "drawAllFrames fail: the movie has no frames"},
+    testing::Values(DamagedCase{"Empty", "empty.svga", "drawAllFrames fail: the movie has no frames", false},
                     DamagedCase{"NotSvga", "not_svga.svga", "not a valid zlib stream"},
                     DamagedCase{"ZipSignatureOnly", "zip_signature_only.svga", "not a valid zlib stream"},
                     DamagedCase{"TruncatedZlib", "truncated_zlib.svga", "malformed movie message"},

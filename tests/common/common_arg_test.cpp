@@ -170,3 +170,24 @@ TEST(CommonArg, CleanWorkFilesRemovesOnlyTheConversionsFolders) {
 
 }  // namespace
 }  // namespace zov
+
+namespace zov {
+namespace {
+
+TEST(CommonArg, WorkFilesAreNamedAsTheUserKnowsThem) {
+  CommonArg png;
+  png.resMediaType = kResPng;
+  png.inputPngDirPath = "/w/frames";
+  CommonArg svga;
+  svga.resMediaType = kResSvga;
+  svga.svgaFilePath = "/w/a/hello.svga";
+  const std::string z = TempDirUtil::zovRoot();
+  EXPECT_EQ(png.userPathOf(z + "/zov_frames/frames/007.png"), "/w/frames/007.png");
+  EXPECT_EQ(svga.userPathOf(z + "/hello/zov_frames/007.png"), "007.png drawn from /w/a/hello.svga");
+  EXPECT_EQ(png.userPathOf("/elsewhere/007.png"), "/elsewhere/007.png");
+  CommonArg unset;
+  EXPECT_EQ(unset.userPathOf("/x/007.png"), "/x/007.png");
+}
+
+}  // namespace
+}  // namespace zov

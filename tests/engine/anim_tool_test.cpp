@@ -10,6 +10,7 @@
 #include "engine/anim_tool.h"
 #include "engine/frame_packer.h"
 #include "engine/get_mask_frame.h"
+#include "packing_test_util.h"
 #include "support/log_recorder.h"
 #include "support/media_support.h"
 #include "support/test_support.h"
@@ -121,6 +122,26 @@ TEST(AnimTool, ToolThatCannotStartEndsWithOneError) {
   EXPECT_EQ(run.listener->errors, 1);
   EXPECT_NE(run.log.find("I AnimTool run createZov\nE AnimTool createVideo error:"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("createZov result="), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zov
+
+namespace zov {
+namespace {
+
+TEST(AnimTool, ADynamicItemWithoutMaskSaysWhy) {
+  const std::string dir = test::makeScratchDir("no-mask");
+  std::filesystem::create_directories(dir + "/logo");
+  CommonArg arg;
+  arg.resMediaType = kResPng;
+  arg.inputPngDirPath = dir + "/frames";
+  arg.isZuxx = true;
+  arg.srcList.items.push_back(test::maskSource(dir + "/logo"));
+  arg.srcList.items.back().srcTag = "logo";
+  test::LogRecorder::instance().clear();
+  EXPECT_FALSE(AnimTool::checkSrc(arg));
+  EXPECT_TRUE(test::LogRecorder::instance().contains("E AnimTool dynamic item \"logo\": its mask folder logo has no 000.png"));
 }
 
 }  // namespace

@@ -114,8 +114,8 @@ int openUnzipped(const std::string& cacheDir, CommonArg& arg, const KeyList& img
 }  // namespace
 
 int open(CommonArg& arg, const KeyList& imgKeys, const KeyList& txtKeys) {
+  const std::string input = arg.svgaFilePath.value_or("");
   try {
-    const std::string input = arg.svgaFilePath.value_or("");
     const auto bytes = readWhole(input);
     const std::string cacheDir = TempDirUtil::prepareWorkDir(input, true);
     if (isZip(bytes)) {
@@ -125,8 +125,9 @@ int open(CommonArg& arg, const KeyList& imgKeys, const KeyList& txtKeys) {
         // go on with a folder that is not filled yet.
         std::lock_guard lock(unzipLock());
         LogUtil::logInfo(kTag, "no cached, prepare to unzip");
-        SvgaUtil::unzip(bytes, cacheDir);
+        const Status unzipped = SvgaUtil::unzip(bytes, cacheDir);
         LogUtil::logInfo(kTag, "unzip success");
+        if (!unzipped) LogUtil::logError(kTag, input + ": " + unzipped.error().text);
       }
       return openUnzipped(cacheDir, arg, imgKeys, txtKeys);
     }
@@ -135,9 +136,9 @@ int open(CommonArg& arg, const KeyList& imgKeys, const KeyList& txtKeys) {
     LogUtil::logInfo(kTag, "inflate complete");
     return openMessage(inflated, arg, cacheDir, imgKeys, txtKeys);
   } catch (const ReadFailure& e) {
-    report(e.message);
+    report(input + ": " + e.message);
   } catch (const std::exception& e) {
-    report(e.what());
+    report(input + ": " + e.what());
   }
   return 0;
 }

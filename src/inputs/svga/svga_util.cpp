@@ -115,7 +115,7 @@ void unpackEntries(archive* a, std::span<const std::uint8_t> bytes, const std::s
 
 }  // namespace
 
-void unzip(std::span<const std::uint8_t> bytes, const std::string& destDir, const ArchiveLimits& limits) {
+Status unzip(std::span<const std::uint8_t> bytes, const std::string& destDir, const ArchiveLimits& limits) {
   LogUtil::logInfo(kTag, "================ unzip prepare ================");
   std::unique_ptr<archive, ArchiveCloser> a(archive_read_new());
   try {
@@ -128,9 +128,10 @@ void unzip(std::span<const std::uint8_t> bytes, const std::string& destDir, cons
     unpackEntries(a.get(), bytes, destDir, limits);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "SvgaUtil: unzip stopped: %s\n", e.what());
-    return;
+    return Error{std::string("unzip stopped: ") + e.what()};
   }
   LogUtil::logError(kTag, "================ unzip complete ================");
+  return okStatus();
 }
 
 Result<std::vector<std::uint8_t>> inflate(std::span<const std::uint8_t> compressed, std::uint64_t maxBytes) {

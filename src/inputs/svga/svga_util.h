@@ -22,9 +22,9 @@ inline constexpr std::uint64_t kMaxMovieBytes = 1ull << 30;
 // Writes the top-level entries of the archive into destDir (which exists),
 // in stored order. Entries in folders, names holding "../", links and
 // directories are skipped. Damage, a name that would leave destDir, or a
-// bound passed stops the unpacking: the error is printed on standard error
-// and what was written before stays. Reports nothing to the caller.
-void unzip(std::span<const std::uint8_t> archive, const std::string& destDir, const ArchiveLimits& limits = {});
+// bound passed stops the unpacking: the error is printed on standard error,
+// what was written before stays, and the reason is returned as the Error.
+Status unzip(std::span<const std::uint8_t> archive, const std::string& destDir, const ArchiveLimits& limits = {});
 
 // Inflates a zlib stream (header and trailer); a stream cut short gives the
 // bytes inflated so far. Not a zlib stream, or more than maxBytes, is an Error.
