@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "common/fd.h"
 #include "common/number_text.h"
 #include "common/log_util.h"
 #include "common/path_text.h"
@@ -36,13 +37,6 @@ struct ArchiveCloser {
 // Ends a started inflater on every way out of inflate.
 struct InflateEnd {
   void operator()(z_stream* z) const { inflateEnd(z); }
-};
-
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
 };
 
 void writeAll(int fd, const char* data, std::size_t size, const std::string& path) {
@@ -95,9 +89,8 @@ void unpackEntries(archive* a, std::span<const std::uint8_t> bytes, const std::s
     if (canonicalTarget == canonicalDir || !isWithin(canonicalTarget.string(), canonicalDir.string()))
       throw std::runtime_error("Found Zip Path Traversal Vulnerability with $dstDirCanonicalPath");
 
-    Fd out;
-    out.fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (out.fd < 0) throw std::runtime_error("cannot create " + target.string() + ": " + std::strerror(errno));
+    const Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!out.valid()) throw std::runtime_error("cannot create " + target.string() + ": " + std::strerror(errno));
     std::uint64_t written = 0;
     char buf[2048];
     for (;;) {
@@ -108,7 +101,7 @@ void unpackEntries(archive* a, std::span<const std::uint8_t> bytes, const std::s
       total += std::uint64_t(n);
       if (written > limits.maxEntryBytes) throw std::runtime_error("an archive entry is larger than allowed: " + name);
       if (total > limits.maxTotalBytes) throw std::runtime_error("the archive unpacks to more than allowed");
-      writeAll(out.fd, buf, std::size_t(n), target.string());
+      writeAll(out.get(), buf, std::size_t(n), target.string());
     }
   }
 }
