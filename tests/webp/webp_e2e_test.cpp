@@ -58,7 +58,8 @@ TEST_P(ZovtoolBrokenWebp, FailsWithOneErrorLine) {
   test::writeFile(work_ + "/bad.webp", GetParam().bytes());
   const auto run = convert(R"({"resourceType": "webp", "inputPath": "bad.webp"})");
   EXPECT_EQ(run.exitCode, 255) << run.output;
-  EXPECT_NE(run.output.find(std::string("WebPConverter\tError:bad.webp: ") + GetParam().cause), std::string::npos)
+  // The input path is resolved when the command is read.
+  EXPECT_NE(run.output.find("WebPConverter\tError:" + work_ + "/bad.webp: " + GetParam().cause), std::string::npos)
       << run.output;
   EXPECT_FALSE(fs::exists(work_ + "/out"));
 }
