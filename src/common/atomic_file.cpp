@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <utility>
 
 #include "common/fd.h"
@@ -16,12 +17,21 @@ namespace {
 
 std::string systemError() { return std::strerror(errno); }
 
-// mkstemp creates files readable by the owner only; the product should get
-// the permissions an ordinary create would give it.
-mode_t defaultFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+// A fresh name beside the target, created exclusively. Created with 0666 so
+// that the umask gives the product the permissions an ordinary create would;
+// reading the umask by setting it would race with the process's other threads.
+int createTemporary(const std::filesystem::path& folder, std::string& path) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = ".zov-";
+    for (int i = 0; i < 6; ++i) name += kLetters[pick(random)];
+    path = (folder / name).string();
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -32,16 +42,10 @@ Result<AtomicFile> AtomicFile::createBeside(const std::string& target) {
   if (name.empty() || name == "." || name == "..") return Error{"\"" + target + "\" does not name a file"};
   std::filesystem::path folder = targetPath.parent_path();
   if (folder.empty()) folder = ".";
-  std::string pattern = (folder / ".zov-XXXXXX").string();
-  const int fd = ::mkstemp(pattern.data());
+  std::string temporary;
+  const int fd = createTemporary(folder, temporary);
   if (fd < 0) return Error{"cannot create a file in folder " + folder.string() + ": " + systemError()};
-  if (::fchmod(fd, defaultFileMode()) != 0) {
-    const std::string reason = systemError();
-    ::close(fd);
-    ::unlink(pattern.c_str());
-    return Error{"cannot set permissions of " + pattern + ": " + reason};
-  }
-  return AtomicFile(fd, std::move(pattern), target);
+  return AtomicFile(fd, std::move(temporary), target);
 }
 
 AtomicFile::AtomicFile(int fd, std::string tempPath, std::string target)
