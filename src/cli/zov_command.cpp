@@ -1,6 +1,7 @@
 #include "cli/zov_command.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -128,6 +129,16 @@ int runConfig(const std::string& text, const std::vector<std::string>& args) {
   if (!cmd) {
     LogUtil::logError(kTag, "Execute CMD failed because parse Command Args failed!");
     return -1;
+  }
+  // A FIFO or a device as the input file would hang a reader or never end.
+  if (cmd->kind != CommandKind::kPng) {
+    const std::string input = resolvedPath(cmd->inputPath);
+    std::error_code ec;
+    const auto status = std::filesystem::status(input, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+      LogUtil::logError(kTag, "Execute CMD failed: the input " + input + " is not a regular file");
+      return -1;
+    }
   }
   auto arg = std::make_shared<CommonArg>();
   fillRecord(*arg, *cmd);

@@ -191,6 +191,13 @@ INSTANTIATE_TEST_SUITE_P(
                 [](ZovtoolEnvironment& e) { return ::mkfifo(e.path("cmd.json").c_str(), 0600) == 0; },
                 "{zovtool} -configPath cmd.json", 255, "cmd.json: not a regular file",
                 [](ZovtoolEnvironment&) {}},
+        EnvCase{"FifoInputFile",
+                [](ZovtoolEnvironment& e) {
+                  e.command(R"({"resourceType":"svga","inputPath":"in.svga"})");
+                  return ::mkfifo(e.path("in.svga").c_str(), 0600) == 0;
+                },
+                "{zovtool} -configPath cmd.json", 255, "/in.svga is not a regular file",
+                [](ZovtoolEnvironment&) { EXPECT_FALSE(test::anyWorkRootLeft()); }},
         EnvCase{"ClosedStandardOutput",
                 [](ZovtoolEnvironment& e) {
                   test::makeSoftAlphaFrames(e.path("frames"), 3, 520, 60);
