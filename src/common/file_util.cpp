@@ -31,7 +31,8 @@ Result<std::vector<std::uint8_t>> readFileBytes(std::string_view path, std::uint
   if (S_ISDIR(st.st_mode)) return Error{"cannot read " + file + ": " + std::strerror(EISDIR)};
   // A FIFO or a device may never end: only regular files are read.
   if (!S_ISREG(st.st_mode)) return Error{"cannot read " + file + ": not a regular file"};
-  if (std::uint64_t(st.st_size) > maxBytes) return Error{file + " is larger than " + std::to_string(maxBytes) + " bytes"};
+  if (std::uint64_t(st.st_size) > maxBytes)
+    return Error{file + " is larger than " + std::to_string(maxBytes) + " bytes"};
   ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   std::vector<std::uint8_t> bytes;
   if (st.st_size > 0) bytes.reserve(std::size_t(st.st_size));

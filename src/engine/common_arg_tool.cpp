@@ -44,8 +44,8 @@ void warnLeftOutFrames(const std::string& framesDir, std::int32_t counted) {
     if (frameIndexOf(it->path().filename().string()) >= counted) ++later;
   if (later == 0) return;
   if (counted >= CommonArgTool::kMaxFrames)
-    LogUtil::logWarning(kTag, "only the first " + std::to_string(counted) + " frames are used: " + std::to_string(later) +
-                                  " frames from " + frameFileName(counted) + " on are left out");
+    LogUtil::logWarning(kTag, "only the first " + std::to_string(counted) + " frames are used: " +
+                                  std::to_string(later) + " frames from " + frameFileName(counted) + " on are left out");
   else
     LogUtil::logWarning(kTag, "frame " + frameFileName(counted) + " is missing: the " + std::to_string(later) +
                                   " frames after it are left out");

@@ -221,7 +221,8 @@ bool createZov(CommonArg& arg) {
     if (!box->has_value()) throw StepError{"the box file was not written"};
     LogUtil::logInfo(kTag, "run mergeBin2Zov");
     const std::string product = w + arg.getOutputFileName();
-    const std::vector<std::string> insert = {textOrNull(arg.mp4editCmd), "--insert", ":" + **box + ":3", video, product};
+    const std::vector<std::string> insert = {textOrNull(arg.mp4editCmd), "--insert", ":" + **box + ":3", video,
+                                             product};
     if (!runStep(insert, "mergeBin2Zov", product)) {
       LogUtil::logInfo(kTag, "mergeBin2Zov fail");
       cleanTempFiles(arg);
