@@ -237,7 +237,10 @@ TEST_F(ZovtoolWithScript, ConverterRoadPassesTheFramesFolderAndTheRate) {
                                    real("ZADORedurivod") + "' \"$@\"\n");
   const auto run = convert(R"({"resourceType":"png","inputPath":"small","fps":12})");
   ASSERT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_EQ(test::readFile(work_ + "/converter-args"), test::tempDir() + "/zov/zov_frames/small/\n12\n");
+  // The frames folder lies in the run's own folder, gone with it after delivery.
+  const std::string args = test::readFile(work_ + "/converter-args");
+  EXPECT_EQ(args.rfind(test::tempDir() + "/zov/run-", 0), 0u) << args;
+  EXPECT_NE(args.find("/zov_frames/small/\n12\n"), std::string::npos) << args;
   EXPECT_NE(run.output.find("AnimTool\trun createZov" + work_ + "/./mac/ZADORedurivod\n"), std::string::npos)
       << run.output;
   EXPECT_TRUE(fs::is_regular_file(work_ + "/out/small.wymp4"));
@@ -278,7 +281,7 @@ TEST_F(ZovtoolRun, UndeliverableProductEndsWithMinusOneAndKeepsTheWorkFiles) {
   fs::create_directories(work_ + "/out/frames.mp4");  // a folder where the product would go
   const auto run = convert(R"({"resourceType":"png","inputPath":"frames"})");
   EXPECT_EQ(run.exitCode, 255) << run.output;
-  EXPECT_NE(run.output.find("ZovCommand\tError:the product could not be delivered, work files kept: "),
+  EXPECT_NE(run.output.find("ZovCommand\tError:the product could not be delivered: cannot create out/frames.mp4: "),
             std::string::npos)
       << run.output;
   // The only copy of the product stays in its work folder.

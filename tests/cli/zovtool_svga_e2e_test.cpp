@@ -257,8 +257,8 @@ TEST_P(ZovtoolDamagedSvga, FailsCleanly) {
 INSTANTIATE_TEST_SUITE_P(
     Damaged, ZovtoolDamagedSvga,
     testing::Values(DamagedCase{"Empty", "empty.svga", "drawAllFrames fail: the movie has no frames", false},
-                    DamagedCase{"NotSvga", "not_svga.svga", "not a valid zlib stream"},
-                    DamagedCase{"ZipSignatureOnly", "zip_signature_only.svga", "not a valid zlib stream"},
+                    DamagedCase{"NotSvga", "not_svga.svga", "the file is not a valid zlib stream"},
+                    DamagedCase{"ZipSignatureOnly", "zip_signature_only.svga", "the file is not a valid zlib stream"},
                     DamagedCase{"TruncatedZlib", "truncated_zlib.svga", "malformed movie message"},
                     DamagedCase{"DotDotEntry", "dotdot_entry.svga", "unzip stopped: Found Zip Path Traversal"},
                     DamagedCase{"OversizeEntry", "oversize_entry.svga", "unzip stopped: an archive entry is larger"}),

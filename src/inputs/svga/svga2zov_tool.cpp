@@ -79,11 +79,15 @@ int openMessage(std::span<const std::uint8_t> bytes, CommonArg& arg, const std::
                        txtKeys);
 }
 
-// The reason goes to standard error only: the driver's one failure report
-// follows, and the reading's own log lines stay informational.
-void report(const std::string& message) { std::fprintf(stderr, "Svga2ZovTool: %s\n", message.c_str()); }
+// The reason, with the user's path, on one error line: the driver's failure
+// line that follows says only that the conversion failed.
+void report(const std::string& message) {
+  std::fprintf(stderr, "Svga2ZovTool: %s\n", message.c_str());
+  LogUtil::logError(kTag, message);
+}
 
-int openUnzipped(const std::string& cacheDir, CommonArg& arg, const KeyList& imgKeys, const KeyList& txtKeys) {
+int openUnzipped(const std::string& input, const std::string& cacheDir, CommonArg& arg, const KeyList& imgKeys,
+                 const KeyList& txtKeys) {
   const std::string binary = cacheDir + "/movie.binary";
   const std::string spec = cacheDir + "/movie.spec";
   std::error_code ec;
@@ -102,9 +106,9 @@ int openUnzipped(const std::string& cacheDir, CommonArg& arg, const KeyList& img
     }
     return 0;
   } catch (const ReadFailure& e) {
-    report(e.message);
+    report(input + ": " + e.message);
   } catch (const std::exception& e) {
-    report(e.what());
+    report(input + ": " + e.what());
   }
   // The movie entry that failed is not read again by a later pass over this folder.
   if (!used.empty()) fs::remove(used, ec);
@@ -129,7 +133,7 @@ int open(CommonArg& arg, const KeyList& imgKeys, const KeyList& txtKeys) {
         LogUtil::logInfo(kTag, "unzip success");
         if (!unzipped) LogUtil::logError(kTag, input + ": " + unzipped.error().text);
       }
-      return openUnzipped(cacheDir, arg, imgKeys, txtKeys);
+      return openUnzipped(input, cacheDir, arg, imgKeys, txtKeys);
     }
     LogUtil::logInfo(kTag, "inflate start");
     const auto inflated = orFail(SvgaUtil::inflate(bytes));
