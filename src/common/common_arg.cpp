@@ -71,7 +71,8 @@ std::string CommonArg::getPackedFramesDir() const { return getWorkOutputDir() + 
 
 std::string CommonArg::getOutputDir() const {
   const std::string input = inputPathOfType();
-  const std::string parent = parentPath(absolutePath(input));
+  // A frames folder given as "frames/." lies beside its own parent, not inside itself.
+  const std::string parent = parentPath(effectiveType() == kResPng ? resolvedPath(input) : absolutePath(input));
   if (parent.empty()) throw PathError("the input path has no parent folder: " + input);
   return withSlash(parent) + "output/";
 }
@@ -80,7 +81,8 @@ std::string CommonArg::getOutputFileName() const {
   const std::string input = inputPathOfType();
   std::string name;
   if (effectiveType() == kResPng) {
-    name = lastElement(input);
+    // Named like its cache folder: "frames/." is "frames", not a hidden "..mp4".
+    name = lastElement(resolvedPath(input));
     if (name.empty()) throw PathError("the input folder has no name: " + input);
   } else {
     name = fileBaseName(input);
@@ -102,7 +104,7 @@ std::string CommonArg::getFinalFilePath() const {
     case kResWebp:
     case kResQaz: name = "zov_frames.qaz"; break;
     case kResLottie: name = "lottieFrames.qaz"; break;
-    default: name = lastElement(inputPathOfType()) + ".qaz";
+    default: name = lastElement(resolvedPath(inputPathOfType())) + ".qaz";  // beside the cache folder it names
   }
   return getWorkOutputDir() + name;
 }

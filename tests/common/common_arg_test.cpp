@@ -88,6 +88,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "frames.mp4", "{R}/output/frames.mp4", "/w/output/"},
         PathCase{"PngConverter", 1, "/w/frames/", true, 1.0f, false, "{Z}/zov_frames/frames/", "{Z}/zov_frames/",
                  "frames.wymp4", "{Z}/zov_frames/frames.qaz", "/w/output/"},
+        // A folder named through "." or ".." is the folder it resolves to, as in the cache.
+        PathCase{"PngFolderEndingInDot", 1, "/w/frames/.", false, 1.0f, false, "{Z}/zov_frames/frames/",
+                 "{R}/output/", "frames.mp4", "{R}/output/frames.mp4", "/w/output/"},
+        PathCase{"PngConverterFolderEndingInDot", 1, "/w/frames/./", true, 1.0f, false, "{Z}/zov_frames/frames/",
+                 "{Z}/zov_frames/", "frames.wymp4", "{Z}/zov_frames/frames.qaz", "/w/output/"},
+        PathCase{"PngFolderThroughDotDot", 1, "/w/frames/sub/..", false, 1.0f, false, "{Z}/zov_frames/frames/",
+                 "{R}/output/", "frames.mp4", "{R}/output/frames.mp4", "/w/output/"},
         PathCase{"UnknownTypeIsPng", 9, "/w/frames", false, 1.0f, false, "{Z}/zov_frames/frames/", "{R}/output/",
                  "frames.mp4", "{R}/output/frames.mp4", "/w/output/"},
         PathCase{"Webp", 3, "/w/spin.webp", true, 1.0f, false, "{Z}/spin/zov_frames/", "{Z}/spin/",
