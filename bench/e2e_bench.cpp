@@ -192,8 +192,8 @@ void packAllFrames(CommonArg& arg, FrameStages& stages) {
         const Image packed = packer.packImage(*frame, arg);
         add(stages.packNs, t);
         t = threadCpu();
-        if (!ImageUtil::writePng(packed, arg.getPackedFramesDir() + frameFileName(i), ImageUtil::PngSpeed::kFastOpaque))
-          std::abort();
+        const auto speed = ImageUtil::workFrameSpeed(arg.videoW, arg.videoH, arg.totalFrame, true);
+        if (!ImageUtil::writePng(packed, arg.getPackedFramesDir() + frameFileName(i), speed)) std::abort();
         add(stages.writeNs, t);
       }
     });

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -93,15 +94,28 @@ std::optional<Image> read(std::string_view path) {
 
 std::optional<Image> read(std::span<const std::uint8_t> bytes) { return decodeBytes(bytes, "image bytes"); }
 
+PngSpeed workFrameSpeed(std::int64_t width, std::int64_t height, std::int64_t count, bool opaque) {
+  const std::int64_t channels = opaque ? 3 : 4;
+  // A stored frame holds its rows (a filter byte each) and a few bytes per 64 KiB block.
+  const double rowBytes = double(std::max<std::int64_t>(width, 0)) * double(channels) + 1.0;
+  const double frameBytes = rowBytes * double(std::max<std::int64_t>(height, 0)) * (1.0 + 5.0 / 65535.0) + 1024.0;
+  const bool stored = frameBytes * double(std::max<std::int64_t>(count, 0)) <= double(kStoredFolderLimitBytes);
+  if (stored) return opaque ? PngSpeed::kStoredOpaque : PngSpeed::kStored;
+  return opaque ? PngSpeed::kFastOpaque : PngSpeed::kFast;
+}
+
 Status writePng(const Image& image, std::string_view path, PngSpeed speed) {
   PngCodec::EncodeOptions options;
+  options.opaque = speed == PngSpeed::kFastOpaque || speed == PngSpeed::kStoredOpaque;
   if (speed == PngSpeed::kFast || speed == PngSpeed::kFastOpaque) {
-    // Packed frames are read back once, at once: the fastest zlib level and one
-    // cheap filter. "Up" encodes as fast as "sub" and decodes faster, as its
-    // rows undo in parallel.
+    // The fastest zlib level and one cheap filter. "Up" encodes as fast as
+    // "sub" and no filter, and gives the smallest files of the three.
     options.zlibLevel = 1;
     options.filterChoice = PngCodec::kFilterUp;
-    options.opaque = speed == PngSpeed::kFastOpaque;
+  } else if (speed == PngSpeed::kStored || speed == PngSpeed::kStoredOpaque) {
+    // A filter would only cost time: nothing is compressed.
+    options.zlibLevel = 0;
+    options.filterChoice = PngCodec::kFilterNone;
   }
   return PngCodec::encodeFile(image, std::string(path), options);
 }

@@ -86,8 +86,9 @@ void FramePacker::createFrame(const FramePacker& packer, const GetMaskFrame& mas
     if (auto entry = maskTool.createMaskFrame(index, arg, packed)) arg.frameList.append(std::move(*entry));
   }
   const std::string output = arg.getPackedFramesDir() + name;
-  if (Status written = ImageUtil::writePng(packed, output, ImageUtil::PngSpeed::kFastOpaque); !written)
-    throw PackError(written.error().text);
+  // ffmpeg reads the packed frames once, at once, and they are opaque.
+  const ImageUtil::PngSpeed speed = ImageUtil::workFrameSpeed(arg.videoW, arg.videoH, arg.totalFrame, true);
+  if (Status written = ImageUtil::writePng(packed, output, speed); !written) throw PackError(written.error().text);
 }
 
 }  // namespace zov

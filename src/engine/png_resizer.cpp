@@ -77,7 +77,7 @@ void undoSwaps(const std::vector<Swap>& swaps) {
 // and is returned; else every failure is logged under `label` and the rest
 // goes on.
 std::optional<std::string> scaleFolder(const std::string& dir, const std::vector<std::string>& names, float factor,
-                                       bool stopAtFailure, std::string_view label) {
+                                       ImageUtil::PngSpeed speed, bool stopAtFailure, std::string_view label) {
   const std::string resized = siblingPath(dir, "-Resized");
   if (!pathExists(resized)) TempDirUtil::ensureDirs(resized);
   std::vector<std::string> pngs;
@@ -87,7 +87,7 @@ std::optional<std::string> scaleFolder(const std::string& dir, const std::vector
   // Each image is independent; the order only matters for which failure is reported.
   std::vector<char> ok(pngs.size(), 0);
   parallelFor(pngs.size(), defaultParallelism(), [&](std::size_t k) {
-    ok[k] = PNGResizer::resizeImage(dir + "/" + pngs[k], resized + "/" + pngs[k], factor) ? 1 : 0;
+    ok[k] = PNGResizer::resizeImage(dir + "/" + pngs[k], resized + "/" + pngs[k], factor, speed) ? 1 : 0;
     return ok[k] || !stopAtFailure;
   });
   for (std::size_t k = 0; k < pngs.size(); ++k) {
@@ -133,7 +133,8 @@ float PNGResizer::chooseFactor(std::int32_t w, std::int32_t h, float alphaRatio,
   return s;
 }
 
-bool PNGResizer::resizeImage(const std::string& source, const std::string& target, float factor) {
+bool PNGResizer::resizeImage(const std::string& source, const std::string& target, float factor,
+                             ImageUtil::PngSpeed speed) {
   try {
     const std::optional<Image> image = ImageUtil::read(source);
     if (!image) {
@@ -146,7 +147,7 @@ bool PNGResizer::resizeImage(const std::string& source, const std::string& targe
       return false;
     }
     const Image scaled = BilinearScaler::scale(*image, w, h);
-    if (Status written = ImageUtil::writePng(scaled, target, ImageUtil::PngSpeed::kFast); !written) {
+    if (Status written = ImageUtil::writePng(scaled, target, speed); !written) {
       trace(written.error().text);
       return false;
     }
@@ -171,19 +172,28 @@ bool PNGResizer::resizeFrame() {
       LogUtil::logError(kTag, "[resizeFrame] first frame 000.png does not exist");
       return false;
     }
-    const std::optional<Image> firstImage = ImageUtil::read(first);
-    if (!firstImage) throw PackError("cannot decode the first frame " + arg_.userPathOf(first));
+    // Only its size is needed: the picture goes before the scaling starts.
+    std::int32_t firstW = 0, firstH = 0;
+    {
+      const std::optional<Image> firstImage = ImageUtil::read(first);
+      if (!firstImage) throw PackError("cannot decode the first frame " + arg_.userPathOf(first));
+      firstW = firstImage->width, firstH = firstImage->height;
+    }
 
     // The ratio the check will lay out with, so that the chosen size really fits.
-    const float s = chooseFactor(firstImage->width, firstImage->height, CommonArgTool::effectiveScale(arg_), maxWidth_,
-                                 maxHeight_);
+    const float s = chooseFactor(firstW, firstH, CommonArgTool::effectiveScale(arg_), maxWidth_, maxHeight_);
     if (s == 1.0f) return true;
     if (s <= 0.0f) {
       LogUtil::logError(kTag, "[resizeFrame] bad scaleFactor :" + floatText(s));
       return false;
     }
 
-    if (auto failedFrame = scaleFolder(frames, *names, s, true, "[resizeFrame]")) {
+    // The scaled frames are read back at once; mask folders hold frames of the same size.
+    const auto speedFor = [&](std::size_t count) {
+      return ImageUtil::workFrameSpeed(floatToInt(float(firstW) * s), floatToInt(float(firstH) * s),
+                                       std::int64_t(count), false);
+    };
+    if (auto failedFrame = scaleFolder(frames, *names, s, speedFor(names->size()), true, "[resizeFrame]")) {
       LogUtil::logError(kTag, "[resizeFrame] failed for :" + *failedFrame);
       return false;
     }
@@ -198,7 +208,7 @@ bool PNGResizer::resizeFrame() {
       if (std::any_of(swaps.begin(), swaps.end(), [&](const Swap& done) { return done.folder == masks; })) continue;
       const auto maskNames = listNames(masks);
       if (!maskNames || maskNames->empty()) continue;
-      scaleFolder(masks, *maskNames, s, false, "[resizeFrame-src]");
+      scaleFolder(masks, *maskNames, s, speedFor(maskNames->size()), false, "[resizeFrame-src]");
       if (!swapFolder(masks, "[resizeFrame-src]")) {
         undoSwaps(swaps);
         return false;

@@ -61,9 +61,8 @@ class SVGADrawer::FrameWorker {
     heldMasks_.clear();
     collectRecords(index);
     if (auto drawn = drawRecords(index); !drawn) return drawn;
-    if (auto written = writeDrawnPng(canvasPixels_, drawer_.framesDir_ + "/" + frameFileName(index)); !written) {
-      return written;
-    }
+    const std::string framePath = drawer_.framesDir_ + "/" + frameFileName(index);
+    if (auto written = writeDrawnPng(canvasPixels_, framePath, drawer_.frameSpeed_); !written) return written;
     return writeMaskFrames(index);
   }
 
@@ -279,6 +278,8 @@ Status SVGADrawer::prepare(float factor) {
   auto mask = RenderLimits::scaledSize(view.width, view.height, 1.0, "the mask frame", maxCanvasSide_);
   if (!mask) return mask.error();
   canvasSize_ = *canvas;
+  // The frames are read back at once by the engine.
+  frameSpeed_ = ImageUtil::workFrameSpeed(canvas->width, canvas->height, movie_.frames, false);
 
   setup_ = DrawSetup();
   setup_.antiAlias = movie_.antiAlias;
