@@ -254,7 +254,8 @@ std::vector<std::string> pipelineArgs(const Input& input, const CommonArg& arg, 
   const FrameRect& c = arg.rgbFrame;
   const FrameRect& a = arg.aFrame;
   std::string filter = "[0:v]format=rgba";
-  if (c.w != input.width) filter += ",scale=" + std::to_string(c.w) + ":" + std::to_string(c.h) + ":flags=bilinear";
+  if (c.w != input.width)
+    filter += ",scale=" + std::to_string(c.w) + ":" + std::to_string(c.h) + ":flags=bilinear,format=rgba";
   filter += ",split[c][a];[a]alphaextract,scale=" + std::to_string(a.w) + ":" + std::to_string(a.h) +
             ":flags=bilinear[al];[c]premultiply=inplace=1,format=rgb24,pad=" + std::to_string(arg.videoW) + ":" +
             std::to_string(arg.videoH) + ":0:0:black[base];[base][al]overlay=" + std::to_string(a.x) + ":" +

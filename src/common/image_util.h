@@ -20,6 +20,20 @@ namespace zov::ImageUtil {
 std::optional<Image> read(std::string_view path);
 std::optional<Image> read(std::span<const std::uint8_t> bytes);
 
+struct PictureSize {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::uint64_t fileBytes = 0;  // the file's length
+};
+
+// The size a file's header claims, read without decoding a pixel (for a PNG
+// its first 24 bytes); nothing when the file is missing or no image header
+// can be read. Nothing is reported.
+std::optional<PictureSize> readSize(std::string_view path);
+
+// What read holds at its peak for such a file: its bytes and the decoded pixels.
+std::uint64_t decodingBytes(const PictureSize& size);
+
 // How hard to compress a PNG. Work frames, read back within the same
 // conversion by this program or by ffmpeg, are written stored (no compression:
 // the least CPU for the writer and the reader, several times the disk) or at

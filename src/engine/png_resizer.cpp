@@ -14,6 +14,7 @@
 #include "common/number_text.h"
 #include "common/log_util.h"
 #include "common/path_text.h"
+#include "common/picture_budget.h"
 #include "common/temp_dir_util.h"
 #include "common/thread_util.h"
 #include "engine/bilinear_scaler.h"
@@ -72,12 +73,25 @@ void undoSwaps(const std::vector<Swap>& swaps) {
   }
 }
 
+// Frames of one animation share the first frame's size; a forged header
+// would otherwise cost gigabytes to decode.
+bool withinSize(const std::string& path, const ImageUtil::PictureSize& maxSize) {
+  const auto size = ImageUtil::readSize(path);
+  if (size && (size->width > maxSize.width || size->height > maxSize.height)) {
+    trace(path + " is " + std::to_string(size->width) + "x" + std::to_string(size->height) +
+          ", larger than the first frame's " + std::to_string(maxSize.width) + "x" + std::to_string(maxSize.height));
+    return false;
+  }
+  return true;
+}
+
 // Scales every ".png" entry of the listing into the folder's "-Resized"
 // sibling. With stopAtFailure, the first failure in listing order ends it
 // and is returned; else every failure is logged under `label` and the rest
-// goes on.
+// goes on. An image whose header claims more than maxSize fails unread.
 std::optional<std::string> scaleFolder(const std::string& dir, const std::vector<std::string>& names, float factor,
-                                       ImageUtil::PngSpeed speed, bool stopAtFailure, std::string_view label) {
+                                       ImageUtil::PngSpeed speed, std::optional<ImageUtil::PictureSize> maxSize,
+                                       bool stopAtFailure, std::string_view label) {
   const std::string resized = siblingPath(dir, "-Resized");
   if (!pathExists(resized)) TempDirUtil::ensureDirs(resized);
   std::vector<std::string> pngs;
@@ -87,7 +101,12 @@ std::optional<std::string> scaleFolder(const std::string& dir, const std::vector
   // Each image is independent; the order only matters for which failure is reported.
   std::vector<char> ok(pngs.size(), 0);
   parallelFor(pngs.size(), defaultParallelism(), [&](std::size_t k) {
-    ok[k] = PNGResizer::resizeImage(dir + "/" + pngs[k], resized + "/" + pngs[k], factor, speed) ? 1 : 0;
+    const std::string source = dir + "/" + pngs[k];
+    if (maxSize && !withinSize(source, *maxSize)) {
+      ok[k] = 0;
+      return !stopAtFailure;
+    }
+    ok[k] = PNGResizer::resizeImage(source, resized + "/" + pngs[k], factor, speed) ? 1 : 0;
     return ok[k] || !stopAtFailure;
   });
   for (std::size_t k = 0; k < pngs.size(); ++k) {
@@ -136,6 +155,15 @@ float PNGResizer::chooseFactor(std::int32_t w, std::int32_t h, float alphaRatio,
 bool PNGResizer::resizeImage(const std::string& source, const std::string& target, float factor,
                              ImageUtil::PngSpeed speed) {
   try {
+    // The decoding and the scaled copy wait for room in the process's picture budget.
+    const auto size = ImageUtil::readSize(source);
+    PictureBudget::Lease lease;
+    if (size) {
+      const std::uint64_t scaledBytes = std::uint64_t(std::max(floatToInt(float(size->width) * factor), 0)) *
+                                        std::uint64_t(std::max(floatToInt(float(size->height) * factor), 0)) * 4;
+      const std::uint64_t encoderBytes = std::uint64_t(1) << 20;
+      lease = PictureBudget::process().acquire(ImageUtil::decodingBytes(*size) + scaledBytes + encoderBytes);
+    }
     const std::optional<Image> image = ImageUtil::read(source);
     if (!image) {
       trace("cannot decode " + source);
@@ -193,7 +221,8 @@ bool PNGResizer::resizeFrame() {
       return ImageUtil::workFrameSpeed(floatToInt(float(firstW) * s), floatToInt(float(firstH) * s),
                                        std::int64_t(count), false);
     };
-    if (auto failedFrame = scaleFolder(frames, *names, s, speedFor(names->size()), true, "[resizeFrame]")) {
+    const ImageUtil::PictureSize firstSize{firstW, firstH};
+    if (auto failedFrame = scaleFolder(frames, *names, s, speedFor(names->size()), firstSize, true, "[resizeFrame]")) {
       LogUtil::logError(kTag, "[resizeFrame] failed for :" + *failedFrame);
       return false;
     }
@@ -208,7 +237,7 @@ bool PNGResizer::resizeFrame() {
       if (std::any_of(swaps.begin(), swaps.end(), [&](const Swap& done) { return done.folder == masks; })) continue;
       const auto maskNames = listNames(masks);
       if (!maskNames || maskNames->empty()) continue;
-      scaleFolder(masks, *maskNames, s, speedFor(maskNames->size()), false, "[resizeFrame-src]");
+      scaleFolder(masks, *maskNames, s, speedFor(maskNames->size()), std::nullopt, false, "[resizeFrame-src]");
       if (!swapFolder(masks, "[resizeFrame-src]")) {
         undoSwaps(swaps);
         return false;

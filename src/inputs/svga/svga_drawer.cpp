@@ -21,8 +21,10 @@ namespace {
 constexpr std::string_view kMatteSuffix = ".matte";
 constexpr std::string_view kProgressTag = "AnimTool";
 constexpr unsigned kMaxWorkers = 8;
-// What the drawing threads may hold in pictures together; one thread always runs.
-constexpr std::uint64_t kPictureBudgetBytes = std::uint64_t(1) << 30;
+// What the drawing threads may hold in pictures together; one thread always
+// runs. Well under what the whole conversion may hold: a 750 × 750 movie with
+// mattes still draws on four threads.
+constexpr std::uint64_t kPictureBudgetBytes = std::uint64_t(32) << 20;
 
 bool isMatteKey(std::string_view key) {
   return key.size() >= kMatteSuffix.size() && key.substr(key.size() - kMatteSuffix.size()) == kMatteSuffix;
