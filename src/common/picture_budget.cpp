@@ -1,5 +1,7 @@
 #include "common/picture_budget.h"
 
+#include <malloc.h>
+
 namespace zov {
 
 PictureBudget::Lease& PictureBudget::Lease::operator=(Lease&& other) noexcept {
@@ -48,7 +50,14 @@ std::uint64_t PictureBudget::inUse() const {
 }
 
 PictureBudget& PictureBudget::process() {
-  static PictureBudget budget(kProcessLimitBytes);
+  static PictureBudget budget = [] {
+    // Pictures go back to the system when freed. Otherwise the allocator
+    // raises its threshold after the first large free and keeps later
+    // pictures in per-thread heaps, each holding its own high-water mark,
+    // and the budget would bound nothing.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    return PictureBudget(kProcessLimitBytes);
+  }();
   return budget;
 }
 
