@@ -75,6 +75,7 @@ double threadCpu() {
 struct RunFigures {
   int exitCode = -1;
   double seconds = 0;
+  double cpuSeconds = 0;  // user and system, the process and the children it waited for
   long ownPeakKb = 0;   // the started process alone
   long treePeakKb = 0;  // the largest process of its tree
 };
@@ -121,6 +122,8 @@ RunFigures timedRun(const std::vector<std::string>& argv, const std::string& cwd
   figures.seconds = since(start);
   figures.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   figures.treePeakKb = usage.ru_maxrss;
+  figures.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
   return figures;
 }
 
@@ -296,7 +299,7 @@ void runInput(const Input& input, const std::string& build, const std::string& r
   const std::vector<std::string> plain = pipelineArgs(input, arg, build);
   const std::vector<std::string> encode = VideoSteps::encodeArgs(arg);
 
-  std::vector<double> tOurs, tPlain, tEncode, rPlain, rEncode;
+  std::vector<double> tOurs, tPlain, tEncode, rPlain, rEncode, cOurs, cPlain, cEncode;
   long ownPeak = 0, treePeak = 0;
   for (int r = 0; r < rounds; ++r) {
     double oursS = 0, plainS = 0, encodeS = 0;
@@ -309,15 +312,18 @@ void runInput(const Input& input, const std::string& build, const std::string& r
       if (which == 0) {
         f = timedRun(ours, dir, tmp, dir + "/zovtool.log");
         oursS = f.seconds;
+        cOurs.push_back(f.cpuSeconds);
         ownPeak = std::max(ownPeak, f.ownPeakKb);
         treePeak = std::max(treePeak, f.treePeakKb);
       } else if (which == 1) {
         if (input.svga) continue;
         f = timedRun(plain, dir, tmp, dir + "/ffmpeg.log");
         plainS = f.seconds;
+        cPlain.push_back(f.cpuSeconds);
       } else {
         f = timedRun(encode, dir, tmp, dir + "/encode.log");
         encodeS = f.seconds;
+        cEncode.push_back(f.cpuSeconds);
       }
       if (f.exitCode != 0) {
         std::printf("  run %d failed with %d; logs in %s\n", which, f.exitCode, dir.c_str());
@@ -344,6 +350,11 @@ void runInput(const Input& input, const std::string& build, const std::string& r
   if (!input.svga)
     std::printf("  zovtool / pipeline      %.2f (rounds %s)\n", median(rPlain), range(rPlain).c_str());
   std::printf("  zovtool / encoding-only %.2f (rounds %s)\n", median(rEncode), range(rEncode).c_str());
+  // CPU seconds suffer less from the other work on a shared machine than wall time.
+  std::printf("  CPU medians: zovtool %.2f s, encoding-only %.2f s", median(cOurs), median(cEncode));
+  if (!input.svga)
+    std::printf(", pipeline %.2f s (zovtool / pipeline %.2f)", median(cPlain), median(cOurs) / median(cPlain));
+  std::printf("\n");
   std::printf("  zovtool's own peak %.1f MB (with ffmpeg: %.1f MB)\n\n", ownPeak / 1024.0, treePeak / 1024.0);
   std::fflush(stdout);
   fs::remove_all(dir);
