@@ -1,11 +1,18 @@
 // Packing throughput: 750 × 1334 RGBA frames with soft alpha packed into
 // "%03d.png" by eight workers, as the driver runs them, and the share of one
 // frame's time spent decoding the input, packing and encoding the result.
+// Then the ways of writing the packed frames side by side: the CPU of the
+// write, the CPU ffmpeg spends reading them back, our own decoder's CPU, and
+// the bytes on disk.
 //
 //   pack_bench [frames]      (default 64)
 //
 // Works in a temporary folder of its own and removes it at the end.
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,10 +25,13 @@
 
 #include "common/common_arg.h"
 #include "common/image_util.h"
+#include "common/png_codec.h"
 #include "engine/common_arg_tool.h"
 #include "engine/frame_packer.h"
 #include "engine/get_mask_frame.h"
 #include "inputs/png_cache.h"
+
+extern char** environ;
 
 namespace {
 
@@ -63,6 +73,73 @@ std::string frameName(int i) {
   std::snprintf(name, sizeof name, "%03d.png", i);
   return name;
 }
+
+double cpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// User and system CPU seconds of ffmpeg decoding the folder's frames to nothing.
+double ffmpegReadCpu(const std::string& folder) {
+  std::vector<std::string> argv{"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-i", folder + "/%03d.png",
+                                "-f", "null", "-"};
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+struct WriteWay {
+  const char* name;
+  PngCodec::EncodeOptions options;
+};
+
+PngCodec::EncodeOptions way(int level, int filter) {
+  PngCodec::EncodeOptions o;
+  o.zlibLevel = level;
+  o.filterChoice = filter;
+  o.opaque = true;
+  return o;
+}
+
+void compareWriteWays(const std::vector<Image>& packed, const std::string& dir) {
+  const WriteWay ways[] = {
+      {"zlib 1, filter up", way(1, PngCodec::kFilterUp)},
+      {"zlib 1, no filter", way(1, PngCodec::kFilterNone)},
+      {"zlib 1, adaptive filters", way(1, PngCodec::kFilterAll)},
+      {"stored blocks", way(0, PngCodec::kFilterNone)},
+  };
+  std::printf("%-26s %10s %12s %12s %10s\n", "packed frames written as", "write ms", "ffmpeg ms", "our read ms",
+              "KiB");
+  for (const WriteWay& w : ways) {
+    const std::string folder = dir + "/way";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    double writeS = 0, readS = 0;
+    std::uintmax_t bytes = 0;
+    for (std::size_t i = 0; i < packed.size(); ++i) {
+      const std::string path = folder + "/" + frameName(int(i));
+      double t = cpuNow();
+      if (!PngCodec::encodeFile(packed[i], path, w.options).ok()) std::abort();
+      writeS += cpuNow() - t;
+      bytes += std::filesystem::file_size(path);
+      t = cpuNow();
+      if (!ImageUtil::read(path)) std::abort();
+      readS += cpuNow() - t;
+    }
+    const double n = double(packed.size());
+    std::printf("%-26s %10.2f %12.2f %12.2f %10.0f\n", w.name, 1000 * writeS / n, 1000 * ffmpegReadCpu(folder) / n,
+                1000 * readS / n, double(bytes) / n / 1024.0);
+  }
+}
+
 
 }  // namespace
 
@@ -121,6 +198,11 @@ int main(int argc, char** argv) {
   std::printf("one thread: %.1f ms per frame: decode %.1f%%, pack %.1f%%, encode %.1f%%; packed PNG %.0f KiB\n",
               1000.0 * total / frames, 100.0 * decodeS / total, 100.0 * packS / total, 100.0 * encodeS / total,
               double(packedBytes) / frames / 1024.0);
+
+  std::vector<Image> packedFrames;
+  for (int i = 0; i < std::min(frames, 32); ++i)
+    packedFrames.push_back(packer.packImage(*ImageUtil::read(framesDir + frameName(i)), arg));
+  compareWriteWays(packedFrames, pattern);
 
   // Throughput on eight workers with the driver's contiguous ranges.
   double best = 1e9;

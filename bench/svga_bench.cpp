@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_inputs.h"
 #include "common/common_arg.h"
 #include "common/log_util.h"
 #include "inputs/svga/svga.h"
@@ -31,20 +32,6 @@ using Type = SVGAVideoShapeEntity::Type;
 
 constexpr int kSide = 750;
 constexpr int kSprites = 200;
-
-// A round blob with soft edges and a colour gradient.
-Image blob(int size, std::uint32_t seed) {
-  Image image(size, size);
-  const double c = size / 2.0;
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      const double d = std::hypot(x - c, y - c) / c;
-      if (d >= 1) continue;
-      const auto a = std::uint32_t(std::min(1.0, (1 - d) * 4) * 255);
-      image.set(x, y, packArgb(a, (seed * 37 + x) & 0xFF, (seed * 91 + y) & 0xFF, (seed * 13 + x + y) & 0xFF));
-    }
-  return image;
-}
 
 SVGAVideoShapeEntity shapeFor(int sprite) {
   SVGAVideoShapeEntity shape;
@@ -74,7 +61,8 @@ SVGAVideoEntity syntheticMovie(int frames) {
   SVGAVideoEntity movie;
   movie.videoSize = {kSide, kSide};
   movie.frames = frames;
-  for (int k = 0; k < 4; ++k) movie.imageMap.emplace("bitmap" + std::to_string(k), blob(64 + 32 * k, std::uint32_t(k)));
+  for (int k = 0; k < 4; ++k)
+    movie.imageMap.emplace("bitmap" + std::to_string(k), bench::softBlob(64 + 32 * k, std::uint32_t(k)));
 
   const auto addSprite = [&](std::string key, std::optional<std::string> matte, int index, bool bitmap) {
     SVGAVideoSpriteEntity sprite;

@@ -4,8 +4,11 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -93,15 +96,61 @@ std::optional<Image> read(std::string_view path) {
 
 std::optional<Image> read(std::span<const std::uint8_t> bytes) { return decodeBytes(bytes, "image bytes"); }
 
+std::optional<PictureSize> readSize(std::string_view path) {
+  const std::string file(path);
+  if (file.empty() || file.find('\0') != std::string::npos) return std::nullopt;
+  std::uint8_t head[24] = {};
+  std::error_code ec;
+  const std::uintmax_t fileBytes = std::filesystem::file_size(file, ec);
+  if (ec) return std::nullopt;
+  {
+    std::ifstream in(file, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return std::nullopt;
+  }
+  if (PngCodec::hasSignature(head)) {
+    // The IHDR chunk comes first: its length and type, then width and height, big-endian.
+    const auto be32 = [&](int at) {
+      return std::uint32_t(head[at]) << 24 | std::uint32_t(head[at + 1]) << 16 | std::uint32_t(head[at + 2]) << 8 |
+             std::uint32_t(head[at + 3]);
+    };
+    if (std::memcmp(head + 12, "IHDR", 4) != 0) return std::nullopt;
+    const std::uint32_t w = be32(16), h = be32(20);
+    if (w < 1 || h < 1 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) return std::nullopt;
+    return PictureSize{std::int32_t(w), std::int32_t(h), fileBytes};
+  }
+  QImageReader reader(QString::fromStdString(file));
+  reader.setDecideFormatFromContent(true);
+  const QSize size = reader.size();
+  if (!size.isValid() || size.width() < 1 || size.height() < 1) return std::nullopt;
+  return PictureSize{size.width(), size.height(), fileBytes};
+}
+
+std::uint64_t decodingBytes(const PictureSize& size) {
+  return std::uint64_t(std::max(size.width, 0)) * std::uint64_t(std::max(size.height, 0)) * 4 + size.fileBytes;
+}
+
+PngSpeed workFrameSpeed(std::int64_t width, std::int64_t height, std::int64_t count, bool opaque) {
+  const std::int64_t channels = opaque ? 3 : 4;
+  // A stored frame holds its rows (a filter byte each) and a few bytes per 64 KiB block.
+  const double rowBytes = double(std::max<std::int64_t>(width, 0)) * double(channels) + 1.0;
+  const double frameBytes = rowBytes * double(std::max<std::int64_t>(height, 0)) * (1.0 + 5.0 / 65535.0) + 1024.0;
+  const bool stored = frameBytes * double(std::max<std::int64_t>(count, 0)) <= double(kStoredFolderLimitBytes);
+  if (stored) return opaque ? PngSpeed::kStoredOpaque : PngSpeed::kStored;
+  return opaque ? PngSpeed::kFastOpaque : PngSpeed::kFast;
+}
+
 Status writePng(const Image& image, std::string_view path, PngSpeed speed) {
   PngCodec::EncodeOptions options;
+  options.opaque = speed == PngSpeed::kFastOpaque || speed == PngSpeed::kStoredOpaque;
   if (speed == PngSpeed::kFast || speed == PngSpeed::kFastOpaque) {
-    // Packed frames are read back once, at once: the fastest zlib level and one
-    // cheap filter. "Up" encodes as fast as "sub" and decodes faster, as its
-    // rows undo in parallel.
+    // The fastest zlib level and one cheap filter. "Up" encodes as fast as
+    // "sub" and no filter, and gives the smallest files of the three.
     options.zlibLevel = 1;
     options.filterChoice = PngCodec::kFilterUp;
-    options.opaque = speed == PngSpeed::kFastOpaque;
+  } else if (speed == PngSpeed::kStored || speed == PngSpeed::kStoredOpaque) {
+    // A filter would only cost time: nothing is compressed.
+    options.zlibLevel = 0;
+    options.filterChoice = PngCodec::kFilterNone;
   }
   return PngCodec::encodeFile(image, std::string(path), options);
 }

@@ -20,10 +20,34 @@ namespace zov::ImageUtil {
 std::optional<Image> read(std::string_view path);
 std::optional<Image> read(std::span<const std::uint8_t> bytes);
 
-// How hard to compress a PNG that is read back at once (packed frames) or
-// kept. kFastOpaque is kFast for images whose every pixel is opaque: the
-// alpha channel is left out, which changes no decoded pixel.
-enum class PngSpeed { kFast, kFastOpaque, kDefault };
+struct PictureSize {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::uint64_t fileBytes = 0;  // the file's length
+};
+
+// The size a file's header claims, read without decoding a pixel (for a PNG
+// its first 24 bytes); nothing when the file is missing or no image header
+// can be read. Nothing is reported.
+std::optional<PictureSize> readSize(std::string_view path);
+
+// What read holds at its peak for such a file: its bytes and the decoded pixels.
+std::uint64_t decodingBytes(const PictureSize& size);
+
+// How hard to compress a PNG. Work frames, read back within the same
+// conversion by this program or by ffmpeg, are written stored (no compression:
+// the least CPU for the writer and the reader, several times the disk) or at
+// zlib's fastest level; workFrameSpeed chooses between the two. kDefault is
+// for files that are kept. The Opaque forms leave the alpha channel out, for
+// images whose every pixel is opaque; that changes no decoded pixel.
+enum class PngSpeed { kFast, kFastOpaque, kStored, kStoredOpaque, kDefault };
+
+// What the stored work frames of one folder may take on disk together.
+inline constexpr std::uint64_t kStoredFolderLimitBytes = std::uint64_t(1) << 30;
+
+// The cheapest way to write `count` work frames of width × height into one
+// folder: stored while they stay within kStoredFolderLimitBytes, else fast.
+PngSpeed workFrameSpeed(std::int64_t width, std::int64_t height, std::int64_t count, bool opaque);
 
 // Writes the image as an 8-bit RGBA PNG, replacing an existing file.
 Status writePng(const Image& image, std::string_view path, PngSpeed speed = PngSpeed::kDefault);

@@ -8,6 +8,7 @@
 #include "common/path_text.h"
 #include "common/log_util.h"
 #include "common/number_text.h"
+#include "common/picture_budget.h"
 #include "common/temp_dir_util.h"
 #include "common/thread_util.h"
 #include "engine/common_arg_tool.h"
@@ -110,6 +111,8 @@ void AnimTool::createAllFrameImage(std::shared_ptr<CommonArg> argPtr) {
   LogUtil::logInfo(kTag, "start create");
   LogUtil::logInfo(kTag, "createAllFrameImage...");
   startTime_ = currentTimeMillis();
+  // Set up before the first picture is decoded: it decides how freed pictures go back.
+  PictureBudget::process();
 
   if (prepareInput(arg) < 1) {
     reportFinal(false);

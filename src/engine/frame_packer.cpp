@@ -1,10 +1,12 @@
 #include "engine/frame_packer.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "common/file_util.h"
 #include "common/image_util.h"
 #include "common/log_util.h"
+#include "common/picture_budget.h"
 #include "engine/bilinear_scaler.h"
 #include "common/frame_file_name.h"
 #include "engine/pack_error.h"
@@ -13,6 +15,20 @@ namespace zov {
 namespace {
 
 std::string sizeText(std::int64_t w, std::int64_t h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+std::uint64_t pixelBytes(std::int64_t w, std::int64_t h) {
+  return std::uint64_t(std::max<std::int64_t>(w, 0)) * std::uint64_t(std::max<std::int64_t>(h, 0)) * 4;
+}
+
+// What packing one frame holds beside the decoded input: the packed frame, the
+// reduced alpha area, one mask frame at a time (taken at the frame's size) and
+// the encoder's buffers.
+std::uint64_t packingBytes(const CommonArg& arg, const ImageUtil::PictureSize& input) {
+  std::uint64_t bytes = pixelBytes(arg.videoW, arg.videoH) + (std::uint64_t(1) << 20);
+  if (arg.scale < 1.0f) bytes += pixelBytes(arg.aFrame.w, arg.aFrame.h);
+  if (arg.isZuxx) bytes += pixelBytes(input.width, input.height);
+  return bytes;
+}
 
 void requireInside(const FrameRect& area, const char* name, std::int32_t videoW, std::int32_t videoH) {
   if (area.x < 0 || area.y < 0 || area.w < 0 || area.h < 0 || std::int64_t(area.x) + area.w > videoW ||
@@ -78,16 +94,31 @@ void FramePacker::createFrame(const FramePacker& packer, const GetMaskFrame& mas
     LogUtil::logInfo("AnimTool", "frameIndex=" + std::to_string(index) + " is empty");
     return;
   }
-  const std::optional<Image> frame = ImageUtil::read(input);
-  if (!frame) throw PackError("cannot decode frame " + arg.userPathOf(input));
+  // A header that claims more than the first frame is refused before a pixel is
+  // decoded: frames of one animation share its size, and a forged header would
+  // otherwise cost gigabytes.
+  const std::optional<ImageUtil::PictureSize> size = ImageUtil::readSize(input);
+  if (!size) throw PackError("cannot decode frame " + arg.userPathOf(input));
+  if (size->width > arg.rgbFrame.w || size->height > arg.rgbFrame.h)
+    throw PackError("frame " + arg.userPathOf(input) + " is " + sizeText(size->width, size->height) +
+                    ", larger than the first frame's " + sizeText(arg.rgbFrame.w, arg.rgbFrame.h));
 
+  const std::uint64_t keptBytes = packingBytes(arg, *size);
+  PictureBudget::Lease lease = PictureBudget::process().acquire(keptBytes + ImageUtil::decodingBytes(*size));
+  std::optional<Image> frame = ImageUtil::read(input);
+  if (!frame) throw PackError("cannot decode frame " + arg.userPathOf(input));
   Image packed = packer.packImage(*frame, arg);
+  // The full-size frame goes as soon as it is packed.
+  frame.reset();
+  lease.shrinkTo(keptBytes);
+
   if (arg.isZuxx) {
     if (auto entry = maskTool.createMaskFrame(index, arg, packed)) arg.frameList.append(std::move(*entry));
   }
   const std::string output = arg.getPackedFramesDir() + name;
-  if (Status written = ImageUtil::writePng(packed, output, ImageUtil::PngSpeed::kFastOpaque); !written)
-    throw PackError(written.error().text);
+  // ffmpeg reads the packed frames once, at once, and they are opaque.
+  const ImageUtil::PngSpeed speed = ImageUtil::workFrameSpeed(arg.videoW, arg.videoH, arg.totalFrame, true);
+  if (Status written = ImageUtil::writePng(packed, output, speed); !written) throw PackError(written.error().text);
 }
 
 }  // namespace zov

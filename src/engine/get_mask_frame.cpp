@@ -9,6 +9,7 @@
 #include "common/image_util.h"
 #include "common/number_text.h"
 #include "common/log_util.h"
+#include "common/picture_budget.h"
 #include "engine/bilinear_scaler.h"
 #include "common/frame_file_name.h"
 #include "engine/pack_error.h"
@@ -225,7 +226,12 @@ void GetMaskFrame::measureAllMasks(CommonArg& arg) {
   std::vector<Probe> probes(frames * sources);
   parallelFor(probes.size(), defaultParallelism(), [&](std::size_t k) {
     const SrcEntry& e = arg.srcList.items[k % sources];
-    probes[k] = probeFile(maskFramePath(e, int(k / sources)), nullptr);
+    const std::string path = maskFramePath(e, int(k / sources));
+    // Decoding waits for room in the process's picture budget.
+    PictureBudget::Lease lease;
+    if (const auto size = ImageUtil::readSize(path))
+      lease = PictureBudget::process().acquire(ImageUtil::decodingBytes(*size));
+    probes[k] = probeFile(path, nullptr);
     // The pass stops at the first undecodable frame; nothing after it is needed.
     return probes[k].state != ProbeState::kUndecodable;
   });

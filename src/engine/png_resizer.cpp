@@ -14,6 +14,7 @@
 #include "common/number_text.h"
 #include "common/log_util.h"
 #include "common/path_text.h"
+#include "common/picture_budget.h"
 #include "common/temp_dir_util.h"
 #include "common/thread_util.h"
 #include "engine/bilinear_scaler.h"
@@ -72,11 +73,24 @@ void undoSwaps(const std::vector<Swap>& swaps) {
   }
 }
 
+// Frames of one animation share the first frame's size; a forged header
+// would otherwise cost gigabytes to decode.
+bool withinSize(const std::string& path, const ImageUtil::PictureSize& maxSize) {
+  const auto size = ImageUtil::readSize(path);
+  if (size && (size->width > maxSize.width || size->height > maxSize.height)) {
+    trace(path + " is " + std::to_string(size->width) + "x" + std::to_string(size->height) +
+          ", larger than the first frame's " + std::to_string(maxSize.width) + "x" + std::to_string(maxSize.height));
+    return false;
+  }
+  return true;
+}
+
 // Scales every ".png" entry of the listing into the folder's "-Resized"
 // sibling. With stopAtFailure, the first failure in listing order ends it
 // and is returned; else every failure is logged under `label` and the rest
-// goes on.
+// goes on. An image whose header claims more than maxSize fails unread.
 std::optional<std::string> scaleFolder(const std::string& dir, const std::vector<std::string>& names, float factor,
+                                       ImageUtil::PngSpeed speed, std::optional<ImageUtil::PictureSize> maxSize,
                                        bool stopAtFailure, std::string_view label) {
   const std::string resized = siblingPath(dir, "-Resized");
   if (!pathExists(resized)) TempDirUtil::ensureDirs(resized);
@@ -87,7 +101,12 @@ std::optional<std::string> scaleFolder(const std::string& dir, const std::vector
   // Each image is independent; the order only matters for which failure is reported.
   std::vector<char> ok(pngs.size(), 0);
   parallelFor(pngs.size(), defaultParallelism(), [&](std::size_t k) {
-    ok[k] = PNGResizer::resizeImage(dir + "/" + pngs[k], resized + "/" + pngs[k], factor) ? 1 : 0;
+    const std::string source = dir + "/" + pngs[k];
+    if (maxSize && !withinSize(source, *maxSize)) {
+      ok[k] = 0;
+      return !stopAtFailure;
+    }
+    ok[k] = PNGResizer::resizeImage(source, resized + "/" + pngs[k], factor, speed) ? 1 : 0;
     return ok[k] || !stopAtFailure;
   });
   for (std::size_t k = 0; k < pngs.size(); ++k) {
@@ -133,8 +152,18 @@ float PNGResizer::chooseFactor(std::int32_t w, std::int32_t h, float alphaRatio,
   return s;
 }
 
-bool PNGResizer::resizeImage(const std::string& source, const std::string& target, float factor) {
+bool PNGResizer::resizeImage(const std::string& source, const std::string& target, float factor,
+                             ImageUtil::PngSpeed speed) {
   try {
+    // The decoding and the scaled copy wait for room in the process's picture budget.
+    const auto size = ImageUtil::readSize(source);
+    PictureBudget::Lease lease;
+    if (size) {
+      const std::uint64_t scaledBytes = std::uint64_t(std::max(floatToInt(float(size->width) * factor), 0)) *
+                                        std::uint64_t(std::max(floatToInt(float(size->height) * factor), 0)) * 4;
+      const std::uint64_t encoderBytes = std::uint64_t(1) << 20;
+      lease = PictureBudget::process().acquire(ImageUtil::decodingBytes(*size) + scaledBytes + encoderBytes);
+    }
     const std::optional<Image> image = ImageUtil::read(source);
     if (!image) {
       trace("cannot decode " + source);
@@ -146,7 +175,7 @@ bool PNGResizer::resizeImage(const std::string& source, const std::string& targe
       return false;
     }
     const Image scaled = BilinearScaler::scale(*image, w, h);
-    if (Status written = ImageUtil::writePng(scaled, target, ImageUtil::PngSpeed::kFast); !written) {
+    if (Status written = ImageUtil::writePng(scaled, target, speed); !written) {
       trace(written.error().text);
       return false;
     }
@@ -171,19 +200,29 @@ bool PNGResizer::resizeFrame() {
       LogUtil::logError(kTag, "[resizeFrame] first frame 000.png does not exist");
       return false;
     }
-    const std::optional<Image> firstImage = ImageUtil::read(first);
-    if (!firstImage) throw PackError("cannot decode the first frame " + arg_.userPathOf(first));
+    // Only its size is needed: the picture goes before the scaling starts.
+    std::int32_t firstW = 0, firstH = 0;
+    {
+      const std::optional<Image> firstImage = ImageUtil::read(first);
+      if (!firstImage) throw PackError("cannot decode the first frame " + arg_.userPathOf(first));
+      firstW = firstImage->width, firstH = firstImage->height;
+    }
 
     // The ratio the check will lay out with, so that the chosen size really fits.
-    const float s = chooseFactor(firstImage->width, firstImage->height, CommonArgTool::effectiveScale(arg_), maxWidth_,
-                                 maxHeight_);
+    const float s = chooseFactor(firstW, firstH, CommonArgTool::effectiveScale(arg_), maxWidth_, maxHeight_);
     if (s == 1.0f) return true;
     if (s <= 0.0f) {
       LogUtil::logError(kTag, "[resizeFrame] bad scaleFactor :" + floatText(s));
       return false;
     }
 
-    if (auto failedFrame = scaleFolder(frames, *names, s, true, "[resizeFrame]")) {
+    // The scaled frames are read back at once; mask folders hold frames of the same size.
+    const auto speedFor = [&](std::size_t count) {
+      return ImageUtil::workFrameSpeed(floatToInt(float(firstW) * s), floatToInt(float(firstH) * s),
+                                       std::int64_t(count), false);
+    };
+    const ImageUtil::PictureSize firstSize{firstW, firstH};
+    if (auto failedFrame = scaleFolder(frames, *names, s, speedFor(names->size()), firstSize, true, "[resizeFrame]")) {
       LogUtil::logError(kTag, "[resizeFrame] failed for :" + *failedFrame);
       return false;
     }
@@ -198,7 +237,7 @@ bool PNGResizer::resizeFrame() {
       if (std::any_of(swaps.begin(), swaps.end(), [&](const Swap& done) { return done.folder == masks; })) continue;
       const auto maskNames = listNames(masks);
       if (!maskNames || maskNames->empty()) continue;
-      scaleFolder(masks, *maskNames, s, false, "[resizeFrame-src]");
+      scaleFolder(masks, *maskNames, s, speedFor(maskNames->size()), std::nullopt, false, "[resizeFrame-src]");
       if (!swapFolder(masks, "[resizeFrame-src]")) {
         undoSwaps(swaps);
         return false;

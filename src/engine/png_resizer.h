@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/common_arg.h"
+#include "common/image_util.h"
 
 namespace zov {
 
@@ -27,9 +28,10 @@ class PNGResizer {
   bool resizeFrame();
 
   // Scales one image by the factor (each side (int)(side · factor)) and
-  // writes it as PNG to target, replacing it. False when anything fails, with
-  // the reason on standard error; never throws.
-  static bool resizeImage(const std::string& source, const std::string& target, float factor);
+  // writes it as PNG to target, replacing it, the way `speed` says. False
+  // when anything fails, with the reason on standard error; never throws.
+  static bool resizeImage(const std::string& source, const std::string& target, float factor,
+                          ImageUtil::PngSpeed speed = ImageUtil::PngSpeed::kFast);
 
   // The factor for a first frame of w × h: tried from 1.0 downward in
   // single-precision steps of 0.01 until the rounded layout fits; 0 or below

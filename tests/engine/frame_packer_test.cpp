@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "common/frame_file_name.h"
+#include "common/picture_budget.h"
 #include "engine/common_arg_tool.h"
 #include "engine/pack_error.h"
 #include "inputs/png_cache.h"
@@ -166,14 +167,23 @@ TEST_F(CreateFrameTest, AMissingFrameIsLoggedAndWritesNothing) {
   EXPECT_EQ(arg_.frameList.snapshot()[0].obj[0].mFrame, (FrameRect{14, 14, 4, 4}));
 }
 
-TEST_F(CreateFrameTest, UndecodableOrSmallerFramesFail) {
+TEST_F(CreateFrameTest, UndecodableSmallerOrLargerFramesFail) {
   test::writeImage(frames_ + "000.png", Image(20, 10, 0xFF102030));
   checkForVideo();
   test::writeFile(frames_ + "001.png", "no picture");
   test::writeImage(frames_ + "002.png", Image(19, 10));
-  EXPECT_THROW(FramePacker::createFrame(packer_, masks_, arg_, 1), PackError);
-  EXPECT_THROW(FramePacker::createFrame(packer_, masks_, arg_, 2), PackError);
+  test::writeImage(frames_ + "003.png", Image(21, 10));
+  // A 1 kB header that claims 16000 × 16000 pixels is refused before anything is decoded.
+  test::writeFile(frames_ + "004.png", test::forgedPngHeader(16000, 16000));
+  for (int i = 1; i <= 4; ++i) EXPECT_THROW(FramePacker::createFrame(packer_, masks_, arg_, i), PackError) << i;
+  try {
+    FramePacker::createFrame(packer_, masks_, arg_, 4);
+  } catch (const PackError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "frame /input/packing/004.png is 16000x16000, larger than the first frame's 20x10");
+  }
   EXPECT_FALSE(fs::exists(arg_.getPackedFramesDir() + "001.png"));
+  EXPECT_EQ(PictureBudget::process().inUse(), 0u);
 }
 
 TEST(FramePackerGlow, SoftAlphaAnimationPacksOnEightWorkers) {

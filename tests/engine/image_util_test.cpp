@@ -126,12 +126,12 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Bmp", makeBmp(2, 2, 9, 8, 7), {0xFF090807, 0xFF090807, 0xFF090807, 0xFF090807}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ImageUtil, PngRoundTripKeepsStraightArgbAtBothSpeeds) {
+TEST(ImageUtil, PngRoundTripKeepsStraightArgbAtEverySpeed) {
   Image image(37, 5);
   for (std::size_t i = 0; i < image.pixels.size(); ++i)
     image.pixels[i] = std::uint32_t(i * 2654435761u);  // colours under every alpha, alpha 0 included
   const std::string dir = test::makeScratchDir("roundtrip");
-  for (auto speed : {ImageUtil::PngSpeed::kFast, ImageUtil::PngSpeed::kDefault}) {
+  for (auto speed : {ImageUtil::PngSpeed::kFast, ImageUtil::PngSpeed::kStored, ImageUtil::PngSpeed::kDefault}) {
     const std::string path = dir + "/a.png";
     ASSERT_TRUE(ImageUtil::writePng(image, path, speed).ok());
     const auto back = ImageUtil::read(path);
@@ -141,6 +141,41 @@ TEST(ImageUtil, PngRoundTripKeepsStraightArgbAtBothSpeeds) {
     EXPECT_EQ(ImageUtil::read(std::span(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size())), back);
   }
 }
+
+TEST(ImageUtil, OpaqueSpeedsKeepOpaquePixelsAndStoredOnesCompressNothing) {
+  Image image(64, 32);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = 0xFF000000u | std::uint32_t(i * 40503u);
+  const std::string dir = test::makeScratchDir("opaque");
+  for (auto speed : {ImageUtil::PngSpeed::kFastOpaque, ImageUtil::PngSpeed::kStoredOpaque}) {
+    const std::string path = dir + "/o.png";
+    ASSERT_TRUE(ImageUtil::writePng(image, path, speed).ok());
+    EXPECT_EQ(ImageUtil::read(path), image);
+  }
+  // Stored: every row's filter byte and its three channels per pixel are on disk as they are.
+  EXPECT_GE(test::readFile(dir + "/o.png").size(), std::size_t(32 * (64 * 3 + 1)));
+}
+
+struct SpeedCase {
+  const char* name;
+  std::int64_t width, height, count;
+  bool opaque;
+  ImageUtil::PngSpeed expected;
+};
+class WorkFrameSpeed : public ::testing::TestWithParam<SpeedCase> {};
+TEST_P(WorkFrameSpeed, StoresWhileTheFolderStaysWithinItsDiskLimit) {
+  const SpeedCase& c = GetParam();
+  EXPECT_EQ(ImageUtil::workFrameSpeed(c.width, c.height, c.count, c.opaque), c.expected);
+}
+INSTANTIATE_TEST_SUITE_P(
+    ImageUtil, WorkFrameSpeed,
+    ::testing::Values(
+        // 300 packed frames of 976 × 960 take 843 MB stored; 1000 of 1072 × 1280 would take 4.1 GB.
+        SpeedCase{"PackedFramesOfAShortAnimation", 976, 960, 300, true, ImageUtil::PngSpeed::kStoredOpaque},
+        SpeedCase{"PackedFramesOfALongAnimation", 1072, 1280, 1000, true, ImageUtil::PngSpeed::kFastOpaque},
+        SpeedCase{"WorkFramesWithAlpha", 750, 750, 120, false, ImageUtil::PngSpeed::kStored},
+        SpeedCase{"WorkFramesWithAlphaPastTheLimit", 1056, 1400, 200, false, ImageUtil::PngSpeed::kFast},
+        SpeedCase{"OneFrameBeyondTheLimitAlone", 16384, 16384, 1, false, ImageUtil::PngSpeed::kFast}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImageUtil, FormatIsChosenByContentNotBySuffix) {
   const auto bmp = ImageUtil::read(writeBytes("picture.png", makeBmp(3, 2, 1, 2, 3)));

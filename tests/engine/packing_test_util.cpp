@@ -22,6 +22,15 @@ void writeImage(const std::string& path, const Image& image) {
   if (Status st = ImageUtil::writePng(image, path); !st) throw std::runtime_error(st.error().text);
 }
 
+std::string forgedPngHeader(std::uint32_t w, std::uint32_t h) {
+  std::string bytes("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16);
+  for (std::uint32_t v : {w, h})
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(char(v >> shift));
+  bytes.append("\x08\x06\0\0\0", 5);
+  bytes.append(1000, '\0');
+  return bytes;
+}
+
 Image readImage(const std::string& path) {
   auto image = ImageUtil::read(path);
   if (!image) throw std::runtime_error("cannot decode " + path);

@@ -19,6 +19,9 @@ Image filled(int w, int h, std::uint32_t argb);
 // Writes the image as PNG (creating the folder); throws when it cannot.
 void writeImage(const std::string& path, const Image& image);
 
+// About 1 kB that begins like a PNG whose header claims w × h pixels.
+std::string forgedPngHeader(std::uint32_t w, std::uint32_t h);
+
 // Reads an image back; fails the test (throws) when it does not decode.
 Image readImage(const std::string& path);
 

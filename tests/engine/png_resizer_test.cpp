@@ -121,6 +121,16 @@ TEST_F(ResizeFrameTest, AFailedFrameStopsBeforeAnySwap) {
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(errors(), std::vector<std::string>{"E PNGResizer [resizeFrame] failed for :" + frames_ + "/001.png"});
   EXPECT_EQ(sizeOf(frames_ + "/000.png").width, 1500);
+
+  // A header claiming more than the first frame fails unread, like a broken file.
+  LogRecorder::instance().clear();
+  test::writeImage(frames_ + "/001.png", Image(1500, 10));
+  test::writeFile(frames_ + "/002.png", test::forgedPngHeader(16000, 16000));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(PNGResizer(1080, arg_, 1400).resizeFrame());
+  const std::string trace = testing::internal::GetCapturedStderr();
+  EXPECT_NE(trace.find("002.png is 16000x16000, larger than the first frame's 1500x10"), std::string::npos);
+  EXPECT_EQ(errors(), std::vector<std::string>{"E PNGResizer [resizeFrame] failed for :" + frames_ + "/002.png"});
 }
 
 TEST_F(ResizeFrameTest, AnUnreadableMaskImageIsLeftOutAndTheRestGoesOn) {

@@ -114,11 +114,11 @@ QImage premultipliedView(Image& pixels) {
                 qsizetype(pixels.width) * 4, QImage::Format_ARGB32_Premultiplied);
 }
 
-Status writeDrawnPng(Image& pixels, const std::string& path) {
+Status writeDrawnPng(Image& pixels, const std::string& path, ImageUtil::PngSpeed speed) {
   for (std::uint32_t& p : pixels.pixels) {
     if (const std::uint32_t a = p >> 24; a != 0 && a != 255) p = qUnpremultiply(p);
   }
-  return ImageUtil::writePng(pixels, path, ImageUtil::PngSpeed::kFast);
+  return ImageUtil::writePng(pixels, path, speed);
 }
 
 SpriteDrawer::SpriteDrawer(const DrawSetup& setup) : setup_(setup) {}

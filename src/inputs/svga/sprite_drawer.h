@@ -16,6 +16,7 @@
 
 #include "common/frame_file_name.h"
 #include "common/image.h"
+#include "common/image_util.h"
 #include "common/result.h"
 #include "inputs/svga/frame.h"
 #include "inputs/svga/render_limits.h"
@@ -64,7 +65,8 @@ QImage premultipliedView(Image& pixels);
 
 // Turns pixels drawn premultiplied back into straight ARGB, in place, and
 // writes them as a PNG file (replacing one that exists).
-Status writeDrawnPng(Image& pixels, const std::string& path);
+Status writeDrawnPng(Image& pixels, const std::string& path,
+                     ImageUtil::PngSpeed speed = ImageUtil::PngSpeed::kFast);
 
 class SpriteDrawer {
  public:

@@ -21,8 +21,10 @@ namespace {
 constexpr std::string_view kMatteSuffix = ".matte";
 constexpr std::string_view kProgressTag = "AnimTool";
 constexpr unsigned kMaxWorkers = 8;
-// What the drawing threads may hold in pictures together; one thread always runs.
-constexpr std::uint64_t kPictureBudgetBytes = std::uint64_t(1) << 30;
+// What the drawing threads may hold in pictures together; one thread always
+// runs. Well under what the whole conversion may hold: a 750 × 750 movie with
+// mattes still draws on four threads.
+constexpr std::uint64_t kPictureBudgetBytes = std::uint64_t(32) << 20;
 
 bool isMatteKey(std::string_view key) {
   return key.size() >= kMatteSuffix.size() && key.substr(key.size() - kMatteSuffix.size()) == kMatteSuffix;
@@ -61,9 +63,8 @@ class SVGADrawer::FrameWorker {
     heldMasks_.clear();
     collectRecords(index);
     if (auto drawn = drawRecords(index); !drawn) return drawn;
-    if (auto written = writeDrawnPng(canvasPixels_, drawer_.framesDir_ + "/" + frameFileName(index)); !written) {
-      return written;
-    }
+    const std::string framePath = drawer_.framesDir_ + "/" + frameFileName(index);
+    if (auto written = writeDrawnPng(canvasPixels_, framePath, drawer_.frameSpeed_); !written) return written;
     return writeMaskFrames(index);
   }
 
@@ -279,6 +280,8 @@ Status SVGADrawer::prepare(float factor) {
   auto mask = RenderLimits::scaledSize(view.width, view.height, 1.0, "the mask frame", maxCanvasSide_);
   if (!mask) return mask.error();
   canvasSize_ = *canvas;
+  // The frames are read back at once by the engine.
+  frameSpeed_ = ImageUtil::workFrameSpeed(canvas->width, canvas->height, movie_.frames, false);
 
   setup_ = DrawSetup();
   setup_.antiAlias = movie_.antiAlias;

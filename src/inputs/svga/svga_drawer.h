@@ -84,6 +84,7 @@ class SVGADrawer {
 
   DrawSetup setup_;
   RenderLimits::PixelSize canvasSize_;
+  ImageUtil::PngSpeed frameSpeed_ = ImageUtil::PngSpeed::kFast;
   Image emptyMask_;  // the view-box size, fully transparent
   bool hasMattes_ = false;
 };
