@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "cli/base64.h"
+#include "common/base64.h"
 #include "cli/command_callback.h"
 #include "common/app_info.h"
 #include "common/common_arg.h"

@@ -53,6 +53,16 @@ std::string prepareWorkDir(std::string_view inputPath, bool clean) {
   return dir;
 }
 
+bool liesInWorkDir(std::string_view inputPath) {
+  const std::string dir = prepareWorkDir(inputPath, false);
+  std::error_code ec;
+  const fs::path input = fs::weakly_canonical(fs::path(absolutePath(inputPath)), ec);
+  if (ec) return false;
+  const fs::path folder = fs::weakly_canonical(fs::path(dir), ec);
+  if (ec) return false;
+  return isWithin(input.string(), folder.string());
+}
+
 std::string svgaFramesDir(std::string_view inputPath) {
   return absolutePath(prepareWorkDir(inputPath, false) + "/" + std::string(kFramesDirName));
 }

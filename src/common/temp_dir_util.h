@@ -23,6 +23,11 @@ std::string zovRoot();
 // anything is touched. With clean on, the folder is deleted and made again.
 std::string prepareWorkDir(std::string_view inputPath, bool clean);
 
+// Whether the input file lies inside its own work folder prepareWorkDir(inputPath),
+// which a clean would empty before the input is read. Symbolic links are followed
+// in both paths; nothing is created. PathError as for prepareWorkDir.
+bool liesInWorkDir(std::string_view inputPath);
+
 // Z/B/zov_frames; nothing is created.
 std::string svgaFramesDir(std::string_view inputPath);
 

@@ -1,11 +1,10 @@
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 
 #include "common/log_util.h"
 #include "common/path_text.h"
 #include "common/temp_dir_util.h"
+#include "common/tool_pause.h"
 #include "inputs/input_readers.h"
 
 namespace zov::QazCache {
@@ -15,6 +14,12 @@ std::string qazFramesDir(const std::string& inputPath) { return TempDirUtil::svg
 
 int cacheQaz(CommonArg& arg) {
   const std::string input = arg.inputPathOfType();
+  // Preparing the work folder empties it: an input inside it would be gone before the copy.
+  if (TempDirUtil::liesInWorkDir(input)) {
+    LogUtil::logError("QazCache", input + ": the input lies inside its own work folder " +
+                                      TempDirUtil::prepareWorkDir(input, false) + " and would be deleted before it is read");
+    return -1;
+  }
   TempDirUtil::prepareWorkDir(input, true);
   // Validation wants the frames folder to exist, even though it stays empty.
   TempDirUtil::ensureDirs(qazFramesDir(input));
@@ -25,8 +30,7 @@ int cacheQaz(CommonArg& arg) {
     LogUtil::logError("QazCache", "cannot copy " + input + ": " + ec.message());
     return -1;
   }
-  // The converter road gives the product's writer a moment before delivery.
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  ToolPause::pause();
   return 1;
 }
 

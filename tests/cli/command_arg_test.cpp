@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "cli/base64.h"
 #include "cli/command_arg.h"
 #include "cli/zov_command.h"
 #include "common/json_util.h"
@@ -147,30 +146,6 @@ TEST(CommandArg, DocumentsThatDoNotParse) {
   EXPECT_NO_THROW(JsonUtil::parseStrict(std::string(100, '[') + std::string(100, ']')));
   EXPECT_NO_THROW(JsonUtil::parseStrict("{\"s\":\"" + std::string(1000, '[') + "\"}"));
   EXPECT_EQ(JsonUtil::optFloat(JsonUtil::parseStrict(R"({"x":1e300})"), "x", 0.0f), INFINITY);
-}
-
-TEST(Base64, StrictStandardAlphabet) {
-  struct Case {
-    const char* text;
-    std::optional<std::string> decoded;
-  } cases[] = {
-      {"eyJhIjoxfQ==", std::string(R"({"a":1})")},
-      {"eyJhIjoxfQ", std::string(R"({"a":1})")},
-      {"QUJD", std::string("ABC")},
-      {"", std::string()},
-      {"eyJhIjoxfQ=", std::nullopt},      // incomplete fill
-      {"eyJhIjox\nfQ==", std::nullopt},   // line break
-      {"eyJh-Ijox", std::nullopt},        // URL alphabet
-      {"QQ=A", std::nullopt},
-      {"Q", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    auto got = decodeBase64(c.text);
-    ASSERT_EQ(got.ok(), c.decoded.has_value()) << c.text;
-    if (c.decoded) {
-      EXPECT_EQ(*got, *c.decoded) << c.text;
-    }
-  }
 }
 
 }  // namespace

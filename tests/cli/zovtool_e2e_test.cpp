@@ -8,7 +8,9 @@
 
 #include "common/image_util.h"
 #include "common/json_util.h"
+#include "common/work_area.h"
 #include "cli/zovtool_run.h"
+#include "inputs/input_readers.h"
 #include "support/media_support.h"
 #include "support/test_support.h"
 
@@ -117,6 +119,24 @@ TEST_F(ZovtoolRun, SmallAnimationsAndQazGoTheConverterRoad) {
   ASSERT_EQ(qaz.exitCode, 0) << qaz.output;
   EXPECT_EQ(test::readFile(work_ + "/out/intro.anim.wymp4"), "qaz bytes");
   EXPECT_NE(qaz.output.find("ms, result: true"), std::string::npos);
+}
+
+// A long-lived process (the window) can be handed a file from its own work
+// folder, which preparing that folder would delete before the copy.
+TEST(QazCache, InputInsideItsOwnWorkFolderIsRefusedAndKept) {
+  const std::string input = WorkArea::runDir() + "/inside/inside.qaz";
+  test::writeFile(input, "qaz bytes");
+  CommonArg arg;
+  arg.resMediaType = kResQaz;
+  arg.qazOutput = true;
+  arg.qazFilePath = input;
+  testing::internal::CaptureStdout();
+  const int result = QazCache::cacheQaz(arg);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(result, -1);
+  const std::string line = "QazCache\tError:" + input + ": the input lies inside its own work folder";
+  EXPECT_NE(out.find(line), std::string::npos) << out;
+  EXPECT_EQ(test::readFile(input), "qaz bytes");
 }
 
 struct FailureCase {

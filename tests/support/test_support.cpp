@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/tool_pause.h"
+
 namespace zov::test {
 namespace fs = std::filesystem;
 namespace {
@@ -61,6 +63,8 @@ int main(int argc, char** argv) {
   }
   zov::test::gTempDir = pattern;
   ::setenv("TMPDIR", pattern.c_str(), 1);
+  // The inputs' settling pause is shortened for this process and the programs it starts.
+  ::setenv(zov::ToolPause::kShortenVariable, "0", 1);
   ::testing::InitGoogleTest(&argc, argv);
   const int rc = RUN_ALL_TESTS();
   std::error_code ec;

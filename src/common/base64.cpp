@@ -1,4 +1,4 @@
-#include "cli/base64.h"
+#include "common/base64.h"
 
 namespace zov {
 namespace {
