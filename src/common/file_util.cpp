@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "common/fd.h"
@@ -49,6 +50,14 @@ Result<std::vector<std::uint8_t>> readFileBytes(std::string_view path, std::uint
     bytes.insert(bytes.end(), chunk, chunk + n);
   }
   return bytes;
+}
+
+bool writeFileBytes(std::string_view path, std::span<const std::uint8_t> bytes) {
+  std::ofstream out(std::string(path), std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return static_cast<bool>(out);
 }
 
 }  // namespace zov

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -19,5 +20,8 @@ bool pathExists(std::string_view path);
 // is an Error that names the path and the reason.
 Result<std::vector<std::uint8_t>> readFileBytes(std::string_view path,
                                                 std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
+
+// Writes the bytes to the file, replacing it; false when it cannot be written whole.
+bool writeFileBytes(std::string_view path, std::span<const std::uint8_t> bytes);
 
 }  // namespace zov

@@ -29,14 +29,19 @@ std::optional<double> numberInText(const std::string& text) {
   return value;
 }
 
+std::optional<double> numberOf(const json& value) {
+  if (value.is_number_integer())
+    return value.is_number_unsigned() ? double(value.get<std::uint64_t>()) : double(value.get<std::int64_t>());
+  if (value.is_number()) return value.get<double>();
+  if (value.is_string()) return numberInText(value.get<std::string>());
+  return std::nullopt;
+}
+
 std::optional<double> numberAt(const json& object, std::string_view key) {
   if (!object.is_object()) return std::nullopt;
   const auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return std::nullopt;
-  if (it->is_number_integer()) return it->is_number_unsigned() ? double(it->get<std::uint64_t>()) : double(it->get<std::int64_t>());
-  if (it->is_number()) return it->get<double>();
-  if (it->is_string()) return numberInText(it->get<std::string>());
-  return std::nullopt;
+  if (it == object.end()) return std::nullopt;
+  return numberOf(*it);
 }
 
 // The deepest nesting of arrays and objects in JSON text, strings skipped;
@@ -84,6 +89,18 @@ json parseStrict(std::string_view text) {
   return json::parse(repaired, guard);
 }
 
+const json* objectAt(const json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  const auto it = object.find(key);
+  return it != object.end() && it->is_object() ? &*it : nullptr;
+}
+
+const json* arrayAt(const json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  const auto it = object.find(key);
+  return it != object.end() && it->is_array() ? &*it : nullptr;
+}
+
 std::string optText(const json& object, std::string_view key, std::string_view fallback) {
   if (!object.is_object()) return std::string(fallback);
   const auto it = object.find(key);
@@ -95,6 +112,11 @@ std::string optText(const json& object, std::string_view key, std::string_view f
 std::int32_t optInt(const json& object, std::string_view key, std::int32_t fallback) {
   const auto value = numberAt(object, key);
   return value ? doubleToInt(*value) : fallback;
+}
+
+std::int32_t asInt(const json& value, std::int32_t fallback) {
+  const auto number = numberOf(value);
+  return number ? doubleToInt(*number) : fallback;
 }
 
 float optFloat(const json& object, std::string_view key, float fallback) {

@@ -19,12 +19,19 @@ inline constexpr int kMaxDepth = 256;
 // white space to the parser and fails.
 nlohmann::json parseStrict(std::string_view text);
 
+// The member under key when it is an object (an array), else nullptr.
+const nlohmann::json* objectAt(const nlohmann::json& object, std::string_view key);
+const nlohmann::json* arrayAt(const nlohmann::json& object, std::string_view key);
+
 // Text: absent or null gives the default, a string itself, anything else its JSON text.
 std::string optText(const nlohmann::json& object, std::string_view key, std::string_view fallback);
 
 // Whole number: a number truncated toward zero (saturating), a string that
 // holds a number counts as that number; anything else counts as absent.
 std::int32_t optInt(const nlohmann::json& object, std::string_view key, std::int32_t fallback);
+
+// The same rule for one value, such as an array element.
+std::int32_t asInt(const nlohmann::json& value, std::int32_t fallback);
 
 // Float: as optInt, as a single-precision value. A string without a number
 // ("NaN" included) counts as absent.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace zov {
 namespace {
@@ -120,50 +121,60 @@ bool endsWithIgnoreCase(std::string_view text, std::string_view suffix) {
   return true;
 }
 
+namespace {
+
+// The UTF-8 sequence that starts at i: its length, and whether it is valid. A
+// bad sequence spans one maximal bad subpart: the lead byte and as many
+// continuation bytes as were still allowed.
+std::pair<std::size_t, bool> utf8SequenceAt(std::string_view bytes, std::size_t i) {
+  const std::size_t n = bytes.size();
+  auto byteAt = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  const unsigned char b = byteAt(i);
+  if (b < 0x80) return {1, true};
+  int length = 0;
+  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (b >= 0xC2 && b <= 0xDF) length = 2;
+  else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;  // no surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+  }
+  if (length == 0) return {1, false};
+  std::size_t k = 1;
+  for (; k < std::size_t(length) && i + k < n; ++k) {
+    const unsigned char c = byteAt(i + k);
+    const unsigned char min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
+    if (c < min || c > max) break;
+  }
+  return {k, k == std::size_t(length)};
+}
+
+}  // namespace
+
 std::string repairUtf8(std::string_view bytes) {
   static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
   std::string out;
   out.reserve(bytes.size());
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  auto byteAt = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-  while (i < n) {
-    const unsigned char b = byteAt(i);
-    if (b < 0x80) {
-      out.push_back(char(b));
-      ++i;
-      continue;
-    }
-    int length = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (b >= 0xC2 && b <= 0xDF) length = 2;
-    else if (b >= 0xE0 && b <= 0xEF) {
-      length = 3;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;  // no surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      length = 4;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    }
-    if (length == 0) {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    // Take as many continuation bytes as are valid; a short sequence is one
-    // maximal bad subpart and becomes one replacement character.
-    std::size_t k = 1;
-    for (; k < std::size_t(length) && i + k < n; ++k) {
-      const unsigned char c = byteAt(i + k);
-      const unsigned char min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
-      if (c < min || c > max) break;
-    }
-    if (k == std::size_t(length)) out.append(bytes.substr(i, k));
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto [length, valid] = utf8SequenceAt(bytes, i);
+    if (valid) out.append(bytes.substr(i, length));
     else out += kReplacement;
-    i += k;
+    i += length;
   }
   return out;
+}
+
+bool isValidUtf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto [length, valid] = utf8SequenceAt(bytes, i);
+    if (!valid) return false;
+    i += length;
+  }
+  return true;
 }
 
 }  // namespace zov

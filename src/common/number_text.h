@@ -41,4 +41,7 @@ inline const char* boolText(bool value) { return value ? "true" : "false"; }
 // subpart, as a decoder with replacement does.
 std::string repairUtf8(std::string_view bytes);
 
+// Whether the bytes are UTF-8 without a single malformed sequence.
+bool isValidUtf8(std::string_view bytes);
+
 }  // namespace zov

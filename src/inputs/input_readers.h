@@ -4,6 +4,7 @@
 // below 1 on failure.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "common/common_arg.h"
@@ -21,8 +22,31 @@ int webpAniToPngAndSave(CommonArg& arg);
 }  // namespace WebPConverter
 
 namespace LottieCache {
-// Assembles an image-sequence document into frames, or converts it whole; 1 on success.
+// Prepares lottieFilePath in its work folder T/zov/B (emptied first): an
+// image-sequence document becomes one canvas-size "%03d.png" per layer in
+// "lottieFrames" and sets fps from the document (at least 1); any other
+// document goes whole to converterCmd with fps, which leaves
+// "lottieFrames.qaz". Returns the layer count, 1 after a converter that
+// exited with 0, -1 on the failures it logs (and on an input that cannot be
+// copied or lies inside its own work folder). A broken document, picture or
+// file throws std::exception whose message names the input and the cause.
 int createLottieFrames(CommonArg& arg);
+
+// The sides a canvas may have, in pixels.
+inline constexpr std::int32_t kMaxCanvasSide = 16384;
+
+// T/zov/B; with clean set it is deleted and made again, else nothing changes.
+std::string lottieWorkDir(const std::string& inputPath, bool clean);
+// T/zov/B/lottieFrames; nothing is created.
+std::string lottieFramesDir(const std::string& inputPath);
+
+// Writes target as a canvas-size 8-bit RGBA PNG, transparent except for the
+// source picture placed with its top left corner at (x, y); what falls off the
+// canvas on any side is cut. Returns 0 once written, -1 for a source without
+// pixels; an unreadable source, a canvas side outside 1..kMaxCanvasSide or a
+// failed write throws std::runtime_error.
+int alignPngSize(std::int32_t canvasW, std::int32_t canvasH, std::int64_t x, std::int64_t y, const std::string& source,
+                 const std::string& target);
 }  // namespace LottieCache
 
 namespace QazCache {

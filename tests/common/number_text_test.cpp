@@ -73,5 +73,12 @@ TEST(RepairUtf8, ReplacesEachBadSequence) {
   EXPECT_EQ(repairUtf8("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");
 }
 
+TEST(IsValidUtf8, RefusesWhatRepairWouldChange) {
+  for (const char* good : {"", "plain", "\xC3\xA9", "\xF0\x9F\x98\x80", "\xEF\xBF\xBD"})
+    EXPECT_TRUE(isValidUtf8(good)) << good;
+  for (const char* bad : {"a\xFF", "\xE2\x82", "\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80"})
+    EXPECT_FALSE(isValidUtf8(bad)) << bad;
+}
+
 }  // namespace
 }  // namespace zov

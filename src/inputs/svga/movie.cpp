@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using JsonUtil::objectAt;
 
 void printError(const std::string& text) { std::fprintf(stderr, "%s: %s\n", SVGAVideoEntity::kTag.data(), text.c_str()); }
 
@@ -38,23 +39,10 @@ std::optional<std::string> fileInside(const std::string& dir, std::string_view k
   return path;
 }
 
-bool writeBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
-}
-
 std::string withoutMatte(std::string key) {
   static constexpr std::string_view kMatte = ".matte";
   for (std::size_t at = key.find(kMatte); at != std::string::npos; at = key.find(kMatte, at)) key.erase(at, kMatte.size());
   return key;
-}
-
-const json* objectAt(const json& object, std::string_view key) {
-  const auto it = object.find(key);
-  return (it != object.end() && it->is_object()) ? &*it : nullptr;
 }
 
 void loadMessageImages(SVGAVideoEntity& movie) {
@@ -69,7 +57,7 @@ void loadMessageImages(SVGAVideoEntity& movie) {
     if (bytes.size() < 4 && path.empty()) continue;
     auto image = ImageUtil::read(std::span<const std::uint8_t>(bytes));
     if (!image && !path.empty()) image = ImageUtil::read(path);
-    if (path.empty() && !writeBytes(*file, bytes)) {
+    if (path.empty() && !writeFileBytes(*file, bytes)) {
       printError("cannot write the image file " + *file);
       return;
     }
@@ -181,7 +169,7 @@ Status SVGAVideoEntity::prepare() {
     }
     if (!pathExists(*file)) {
       TempDirUtil::ensureDirs(*audioDir);
-      if (!writeBytes(*file, bytes)) return Error{"cannot write the audio file " + *file};
+      if (!writeFileBytes(*file, bytes)) return Error{"cannot write the audio file " + *file};
     }
     files.emplace(key, *file);
   }

@@ -13,6 +13,7 @@ namespace zov {
 namespace {
 
 using nlohmann::json;
+using JsonUtil::objectAt;
 
 // The next code point of UTF-8 text (the text is valid: it came through the
 // JSON parser), folded for the case-insensitive comparison of style names:
@@ -78,11 +79,6 @@ Result<std::uint32_t> jsonColour(const json& styles, std::string_view key) {
     v[i] = e.is_number() ? e.get<double>() : std::numeric_limits<double>::quiet_NaN();
   }
   return packColour<double>(v[0], v[1], v[2], v[3], doubleToInt);
-}
-
-const json* objectAt(const json& object, std::string_view key) {
-  const auto it = object.find(key);
-  return (it != object.end() && it->is_object()) ? &*it : nullptr;
 }
 
 json floatArg(const std::optional<float>& value) { return json(static_cast<double>(value.value_or(0.0f))); }

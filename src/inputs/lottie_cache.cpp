@@ -1,0 +1,224 @@
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+
+#include "common/base64.h"
+#include "common/file_util.h"
+#include "common/frame_file_name.h"
+#include "common/image_util.h"
+#include "common/log_util.h"
+#include "common/number_text.h"
+#include "common/path_text.h"
+#include "common/process_util.h"
+#include "common/temp_dir_util.h"
+#include "common/tool_pause.h"
+#include "inputs/input_readers.h"
+#include "inputs/lottie_anim.h"
+
+namespace zov::LottieCache {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kTag = "LottieCache";
+constexpr std::string_view kCopyName = "lottieFrames.json";
+constexpr std::string_view kFramesName = "lottieFrames";
+constexpr std::string_view kRawName = "lottieFramesRaw";
+constexpr std::string_view kCorrectedName = "lottieFramesCorrected";
+
+// What the document road and the frame road share: the input and its work folder.
+struct Work {
+  std::string input;
+  std::string dir;
+  std::string sub(std::string_view name) const { return dir + "/" + std::string(name); }
+};
+
+[[noreturn]] void fail(const Work& work, const std::string& cause) {
+  throw std::runtime_error(work.input + ": " + cause);
+}
+
+void requireCanvas(std::int32_t w, std::int32_t h, const std::string& what) {
+  if (w < 1 || h < 1 || w > kMaxCanvasSide || h > kMaxCanvasSide)
+    throw std::runtime_error(what + ": the canvas " + std::to_string(w) + " x " + std::to_string(h) +
+                             " is outside 1 to " + std::to_string(kMaxCanvasSide) + " pixels a side");
+}
+
+// The document as UTF-8 text: a malformed byte is an error, never repaired.
+std::string readDocument(const Work& work, const std::string& copy) {
+  auto bytes = readFileBytes(copy);
+  if (!bytes) fail(work, bytes.error().text);
+  std::string text(bytes->begin(), bytes->end());
+  if (!isValidUtf8(text)) fail(work, "the document is not valid UTF-8");
+  return text;
+}
+
+int convertWhole(const Work& work, const CommonArg& arg) {
+  auto code = ProcessUtil::run({textOrNull(arg.converterCmd), work.sub(kCopyName), std::to_string(arg.fps)});
+  if (!code) fail(work, code.error().text);
+  const bool ok = *code == 0;
+  LogUtil::logInfo(kTag, std::string("createZov result=") + (ok ? "success" : "fail"));
+  ToolPause::pause();
+  return ok ? 1 : -1;
+}
+
+// An external picture lies at the document's folder + u + p; it must stay inside that folder.
+std::string externalPicturePath(const Work& work, const LottieAsset& asset) {
+  const std::string relative = asset.u.value_or("") + asset.p.value_or("");
+  const std::string folder = parentPath(work.input);
+  const std::string base = resolvedPath(folder.empty() ? "." : folder);
+  const std::string path = resolvedPath(folder.empty() ? relative : folder + "/" + relative);
+  requireNoNul(relative);
+  if (path == base || !isWithin(path, base))
+    fail(work, "the image \"" + relative + "\" lies outside the document's folder");
+  return path;
+}
+
+Image readPicture(const Work& work, const LottieAsset& asset, const std::string& frameName) {
+  const std::string id = asset.id.value_or("");
+  if (!asset.isEmbeddedPng()) {
+    const std::string path = externalPicturePath(work, asset);
+    auto image = ImageUtil::read(path);
+    if (!image) fail(work, "the image " + path + " of asset \"" + id + "\" cannot be read as a picture");
+    return *image;
+  }
+  auto bytes = decodeBase64(std::string_view(*asset.p).substr(kEmbeddedPngPrefix.size()));
+  if (!bytes) fail(work, "the embedded image of asset \"" + id + "\" is not valid Base64: " + bytes.error().text);
+  const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+  const std::string raw = work.sub(kRawName) + "/" + frameName;
+  if (!writeFileBytes(raw, data)) fail(work, "cannot write " + raw);
+  auto image = ImageUtil::read(data);
+  if (!image) fail(work, "the embedded image of asset \"" + id + "\" cannot be decoded as a picture");
+  return *image;
+}
+
+// alignPngSize on a picture already in memory.
+int placeOnCanvas(std::int32_t canvasW, std::int32_t canvasH, std::int64_t x, std::int64_t y, const Image& picture,
+                  const std::string& target) {
+  requireCanvas(canvasW, canvasH, target);
+  if (picture.empty()) return -1;
+  Image canvas(canvasW, canvasH);
+  // The columns of the picture that fall on the canvas, the same for every row.
+  const std::int64_t firstColumn = std::clamp<std::int64_t>(-x, 0, picture.width);
+  const std::int64_t endColumn = std::clamp<std::int64_t>(std::int64_t(canvasW) - x, firstColumn, picture.width);
+  for (std::int32_t r = 0; r < picture.height && endColumn > firstColumn; ++r) {
+    const std::int64_t row = y + r;
+    if (row < 0 || row >= canvasH) continue;
+    std::copy(picture.row(r) + firstColumn, picture.row(r) + endColumn,
+              canvas.row(std::int32_t(row)) + (x + firstColumn));
+  }
+  if (Status written = ImageUtil::writePng(canvas, target, ImageUtil::PngSpeed::kFast); !written)
+    throw std::runtime_error(target + ": " + written.error().text);
+  return 0;
+}
+
+// The picture as drawn onto a transparent image of its own size: visible
+// pixels unchanged, fully transparent ones transparent black.
+Image writeCorrected(const Work& work, Image picture, const std::string& path) {
+  for (auto& pixel : picture.pixels)
+    if (alphaOf(pixel) == 0) pixel = 0;
+  if (Status written = ImageUtil::writePng(picture, path, ImageUtil::PngSpeed::kFast); !written)
+    fail(work, written.error().text);
+  return picture;
+}
+
+const LottieAsset& assetOf(const Work& work, const std::unordered_map<std::string, const LottieAsset*>& byId,
+                           const LottieLayer& layer) {
+  const auto it = byId.find(layer.refId.value_or(""));
+  if (it == byId.end())
+    fail(work, "layer " + std::to_string(layer.ind) + " names no asset: \"" + layer.refId.value_or("") + "\"");
+  return *it->second;
+}
+
+// One layer's frame; -1 after a logged refusal.
+int placeLayer(const Work& work, const LottieAnim& anim, const LottieAsset& asset, const LottieLayer& layer) {
+  const LottieTransform& ks = *layer.ks;
+  if (ks.s.k && ks.s.k->size() == 3 && ((*ks.s.k)[0] < 100 || (*ks.s.k)[1] < 100)) {
+    LogUtil::logWarning(kTag, "[warn] createZov bad lottie json [with scale]");
+    return -1;
+  }
+  const std::string name = frameFileName(std::int64_t(layer.ind) - 1);
+  const std::string corrected = work.sub(kCorrectedName) + "/" + name;
+  // The corrected file is written for the work folder; the frame is placed from the same pixels in memory.
+  const Image picture = writeCorrected(work, readPicture(work, asset, name), corrected);
+  if (!ks.p.k) {
+    LogUtil::logInfo(kTag, "createZov bad lottie json [positionK not array]");
+    return -1;
+  }
+  if (!ks.a.k) {
+    LogUtil::logInfo(kTag, "createZov bad lottie json [anchorK not array]");
+    return -1;
+  }
+  if (ks.p.k->size() < 2 || ks.a.k->size() < 2)
+    fail(work, "layer " + std::to_string(layer.ind) + " has a position or anchor of fewer than two numbers");
+  const std::int64_t x = std::int64_t((*ks.p.k)[0]) - (*ks.a.k)[0];
+  const std::int64_t y = std::int64_t((*ks.p.k)[1]) - (*ks.a.k)[1];
+  if (placeOnCanvas(anim.w, anim.h, x, y, picture, work.sub(kFramesName) + "/" + name) != 0) {
+    LogUtil::logInfo(kTag, "alignPngSizeResult fail fileName=" + corrected);
+    return -1;
+  }
+  return 0;
+}
+
+int assembleFrames(const Work& work, const LottieAnim& anim, CommonArg& arg) {
+  requireCanvas(anim.w, anim.h, work.input);
+  TempDirUtil::ensureDirs(work.sub(kRawName));
+  TempDirUtil::ensureDirs(work.sub(kCorrectedName));
+  std::unordered_map<std::string, const LottieAsset*> byId;
+  for (const auto& asset : anim.assets) byId[asset.id.value_or("")] = &asset;  // a later id replaces an earlier one
+  for (const auto& layer : anim.layers) {
+    if (!layer.ks) fail(work, "layer " + std::to_string(layer.ind) + " has no transform \"ks\"");
+    if (placeLayer(work, anim, assetOf(work, byId, layer), layer) != 0) return -1;
+  }
+  // No player plays fewer than one frame per second, and the converter refuses it.
+  arg.fps = std::max(anim.fr, 1);
+  ToolPause::pause();
+  return int(anim.layers.size());
+}
+
+}  // namespace
+
+std::string lottieWorkDir(const std::string& inputPath, bool clean) {
+  return TempDirUtil::prepareWorkDir(inputPath, clean);
+}
+
+std::string lottieFramesDir(const std::string& inputPath) {
+  return lottieWorkDir(inputPath, false) + "/" + std::string(kFramesName);
+}
+
+int createLottieFrames(CommonArg& arg) {
+  Work work{arg.lottieFilePath.value_or(""), ""};
+  // Emptying the work folder would delete an input that lies inside it before it is read.
+  if (TempDirUtil::liesInWorkDir(work.input)) {
+    LogUtil::logError(kTag, work.input + ": the input lies inside its own work folder " +
+                                lottieWorkDir(work.input, false) + " and would be deleted before it is read");
+    return -1;
+  }
+  work.dir = lottieWorkDir(work.input, true);
+  TempDirUtil::ensureDirs(work.sub(kFramesName));
+  const std::string copy = work.sub(kCopyName);
+  std::error_code ec;
+  fs::copy_file(work.input, copy, fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    std::fprintf(stderr, "LottieCache: copying %s failed: %s\n", work.input.c_str(), ec.message().c_str());
+    return -1;
+  }
+  const std::string text = readDocument(work, copy);
+  std::optional<LottieAnim> anim;
+  try {
+    anim = parseLottie(text);
+  } catch (const std::exception& e) {
+    fail(work, std::string("not a JSON object: ") + e.what());
+  }
+  return anim ? assembleFrames(work, *anim, arg) : convertWhole(work, arg);
+}
+
+int alignPngSize(std::int32_t canvasW, std::int32_t canvasH, std::int64_t x, std::int64_t y, const std::string& source,
+                 const std::string& target) {
+  const auto picture = ImageUtil::read(source);
+  if (!picture) throw std::runtime_error(source + ": cannot be read as a picture");
+  return placeOnCanvas(canvasW, canvasH, x, y, *picture, target);
+}
+
+}  // namespace zov::LottieCache

@@ -1,0 +1,209 @@
+// The Lottie input on its own: frames assembled from image-sequence
+// documents, the refusals it logs, and the document road with stub converters.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "common/common_arg.h"
+#include "common/image_util.h"
+#include "common/work_area.h"
+#include "inputs/input_readers.h"
+#include "lottie/lottie_samples.h"
+#include "support/test_support.h"
+
+namespace zov {
+namespace {
+namespace fs = std::filesystem;
+
+std::vector<std::string> folderNames(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class LottieCacheTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_ = test::makeScratchDir(testing::UnitTest::GetInstance()->current_test_info()->name());
+    arg_.resMediaType = kResLottie;
+    arg_.qazOutput = true;
+    arg_.lottieFilePath = scratch_ + "/gift.json";
+  }
+
+  // Runs the input with stdout captured.
+  int run() {
+    testing::internal::CaptureStdout();
+    try {
+      const int result = LottieCache::createLottieFrames(arg_);
+      out_ = testing::internal::GetCapturedStdout();
+      return result;
+    } catch (...) {
+      out_ = testing::internal::GetCapturedStdout();
+      throw;
+    }
+  }
+
+  std::string embedded(const Image& picture) { return test::embeddedPng(picture, scratch_ + "/picture.png"); }
+  std::string workDir() { return LottieCache::lottieWorkDir(*arg_.lottieFilePath, false); }
+  Image frame(const std::string& name) {
+    auto image = ImageUtil::read(LottieCache::lottieFramesDir(*arg_.lottieFilePath) + "/" + name);
+    return image ? *image : Image();
+  }
+
+  std::string scratch_;
+  CommonArg arg_;
+  std::string out_;
+};
+
+TEST_F(LottieCacheTest, PlacesEveryLayerOnTheCanvasAndCutsAtEachEdge) {
+  const Image a = test::samplePicture(10, 8, 1), b = test::samplePicture(12, 9, 2), c = test::samplePicture(7, 11, 3);
+  struct Placed {
+    const Image* picture;
+    std::string name;
+    std::int64_t x, y;
+  };
+  // ind 0 names frame -01; the second reaches past the right and bottom edges,
+  // the third past the left and top ones.
+  const std::vector<test::SampleLayer> layers = {
+      {1, "b", 35, 25, 0, 0}, {0, "a", 15, 13, 10, 10}, {2, "c", 2, 4, 6, 6}};
+  const std::vector<Placed> expected = {{&a, "-01.png", 5, 3}, {&b, "000.png", 35, 25}, {&c, "001.png", -4, -2}};
+  test::writeFile(
+      *arg_.lottieFilePath,
+      test::imageSequenceDocument(40, 30, 12, {{"a", embedded(a)}, {"b", embedded(b)}, {"c", embedded(c)}}, layers));
+  ASSERT_EQ(run(), 3) << out_;
+  EXPECT_EQ(arg_.fps, 12);
+  const std::string frames = LottieCache::lottieFramesDir(*arg_.lottieFilePath);
+  EXPECT_EQ(folderNames(frames), (std::vector<std::string>{"-01.png", "000.png", "001.png"}));
+  for (const auto& p : expected) {
+    const Image got = frame(p.name);
+    ASSERT_EQ(got.width, 40) << p.name;
+    ASSERT_EQ(got.height, 30) << p.name;
+    EXPECT_TRUE(got == test::placedOnCanvas(*p.picture, 40, 30, p.x, p.y)) << p.name;
+    const auto corrected = ImageUtil::read(workDir() + "/lottieFramesCorrected/" + p.name);
+    ASSERT_TRUE(corrected);
+    EXPECT_TRUE(*corrected == test::placedOnCanvas(*p.picture, p.picture->width, p.picture->height, 0, 0)) << p.name;
+  }
+  EXPECT_EQ(folderNames(workDir() + "/lottieFramesRaw"), folderNames(frames));
+  EXPECT_EQ(test::readFile(workDir() + "/lottieFrames.json"), test::readFile(*arg_.lottieFilePath));
+}
+
+TEST_F(LottieCacheTest, FileAssetsAndFrameNames) {
+  const Image a = test::samplePicture(6, 5, 4);
+  fs::create_directories(scratch_ + "/images");
+  ASSERT_TRUE(ImageUtil::writePng(a, scratch_ + "/images/img.png"));
+  // Two layers with one ind: the later one's frame replaces the earlier one's.
+  test::writeFile(*arg_.lottieFilePath, R"({"fr":0,"w":8,"h":8,"assets":[
+      {"id":"x","u":"images/","p":"img.png"},{"id":"y","u":"images/","p":"img.png"},
+      {"id":"z","u":"images/","p":"img.png"}],
+    "layers":[{"ind":5,"refId":"x","ks":{"p":{"k":[0,0]},"a":{"k":[0,0]},"s":{"k":[200,200,100]}}},
+              {"ind":6,"refId":"y","ks":{"p":{"k":[0,0]},"a":{"k":[0,0]},"s":{"k":[50,50]}}},
+              {"ind":6,"refId":"z","ks":{"p":{"k":[3,3]},"a":{"k":[0,0]}}}]})");
+  ASSERT_EQ(run(), 3) << out_;
+  EXPECT_EQ(arg_.fps, 1);  // a rate of 0 becomes 1
+  EXPECT_EQ(folderNames(LottieCache::lottieFramesDir(*arg_.lottieFilePath)),
+            (std::vector<std::string>{"004.png", "005.png"}));
+  EXPECT_TRUE(frame("004.png") == test::placedOnCanvas(a, 8, 8, 0, 0));  // scale is never applied
+  EXPECT_TRUE(frame("005.png") == test::placedOnCanvas(a, 8, 8, 3, 3));
+}
+
+TEST_F(LottieCacheTest, ExtremeIndicesAndOffsetsStayInRange) {
+  // ind - 1 and position - anchor overflow 32 bits; the picture lands far off the canvas.
+  test::writeFile(*arg_.lottieFilePath,
+                  std::string(R"({"fr":2.5,"w":4,"h":4,"assets":[{"id":"x","p":")") +
+                      embedded(test::samplePicture(3, 3, 6)) +
+                      R"("}],"layers":[{"ind":-2147483648,"refId":"x","ks":{"p":{"k":[2147483647,0]},
+                                                "a":{"k":[-2147483648,0]}}}]})");
+  ASSERT_EQ(run(), 1) << out_;
+  EXPECT_EQ(arg_.fps, 2);
+  EXPECT_TRUE(frame("-2147483649.png") == Image(4, 4));
+}
+
+// A long-lived process (the window) can be handed a file from its own work
+// folder, which preparing that folder would delete before it is read.
+TEST_F(LottieCacheTest, InputInsideItsOwnWorkFolderIsRefusedAndKept) {
+  const std::string input = WorkArea::runDir() + "/kept/kept.json";
+  test::writeFile(input, "{}");
+  arg_.lottieFilePath = input;
+  EXPECT_EQ(run(), -1);
+  EXPECT_NE(out_.find("LottieCache\tError:" + input + ": the input lies inside its own work folder"), std::string::npos)
+      << out_;
+  EXPECT_EQ(test::readFile(input), "{}");
+}
+
+struct RefusalCase {
+  const char* name;
+  const char* ks;
+  const char* line;
+};
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class LottieRefusal : public LottieCacheTest, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(LottieRefusal, LogsAndGivesMinusOne) {
+  const RefusalCase& c = GetParam();
+  arg_.fps = 25;
+  test::writeFile(*arg_.lottieFilePath, std::string(R"({"fr":30,"w":8,"h":8,"assets":[{"id":"x","p":")") +
+                                            embedded(test::samplePicture(4, 4, 5)) +
+                                            R"("}],"layers":[{"ind":1,"refId":"x","ks":)" + c.ks + "}]}");
+  EXPECT_EQ(run(), -1);
+  EXPECT_NE(out_.find(c.line), std::string::npos) << out_;
+  EXPECT_EQ(arg_.fps, 25);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lottie, LottieRefusal,
+    testing::Values(RefusalCase{"SmallScale", R"({"p":{"k":[0,0]},"a":{"k":[0,0]},"s":{"k":[50,50,100]}})",
+                                "LottieCache\tWarning:[warn] createZov bad lottie json [with scale]\n"},
+                    RefusalCase{"NoPositionK", R"({"p":{},"a":{"k":[0,0]}})",
+                                "LottieCache\tcreateZov bad lottie json [positionK not array]\n"},
+                    RefusalCase{"NoAnchorK", R"({"p":{"k":[0,0]}})",
+                                "LottieCache\tcreateZov bad lottie json [anchorK not array]\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LottieAlign, CutsWhatFallsOffTheCanvasAndRefusesHugeOnes) {
+  const std::string dir = test::makeScratchDir("lottie-align");
+  const Image picture = test::samplePicture(5, 4, 6);
+  ASSERT_TRUE(ImageUtil::writePng(picture, dir + "/p.png"));
+  const std::int64_t far = std::int64_t(1) << 40;
+  for (const auto& [x, y] :
+       std::vector<std::pair<std::int64_t, std::int64_t>>{{-3, 1}, {2, -2}, {far, 0}, {-far, -far}}) {
+    ASSERT_EQ(LottieCache::alignPngSize(6, 5, x, y, dir + "/p.png", dir + "/t.png"), 0);
+    const auto got = ImageUtil::read(dir + "/t.png");
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(*got == test::placedOnCanvas(picture, 6, 5, x, y)) << x << "," << y;
+  }
+  EXPECT_THROW(LottieCache::alignPngSize(16385, 1, 0, 0, dir + "/p.png", dir + "/t.png"), std::runtime_error);
+  EXPECT_THROW(LottieCache::alignPngSize(0, 5, 0, 0, dir + "/p.png", dir + "/t.png"), std::runtime_error);
+  EXPECT_THROW(LottieCache::alignPngSize(6, 5, 0, 0, dir + "/missing.png", dir + "/t.png"), std::runtime_error);
+}
+
+// A converter stand-in that records its arguments and exits with the given code.
+std::string stubConverter(const std::string& dir, int code) {
+  const std::string path = dir + "/converter.sh";
+  test::writeFile(path, "#!/bin/sh\necho \"$@\" > '" + dir + "/args.txt'\nexit " + std::to_string(code) + "\n");
+  ::chmod(path.c_str(), 0755);
+  return path;
+}
+
+TEST_F(LottieCacheTest, DocumentRoadRunsTheConverterOnTheCopy) {
+  test::writeFile(*arg_.lottieFilePath, test::readFile(test::fixturePath("lottie/ripple.json")));
+  arg_.fps = 25;
+  for (const auto& [code, result, line] :
+       {std::tuple{0, 1, "createZov result=success"}, {3, -1, "createZov result=fail"}}) {
+    arg_.converterCmd = stubConverter(scratch_, code);
+    EXPECT_EQ(run(), result);
+    EXPECT_NE(out_.find(std::string("LottieCache\t") + line + "\n"), std::string::npos) << out_;
+    EXPECT_EQ(test::readFile(scratch_ + "/args.txt"), workDir() + "/lottieFrames.json 25\n");
+    EXPECT_TRUE(fs::is_empty(LottieCache::lottieFramesDir(*arg_.lottieFilePath)));
+    EXPECT_EQ(arg_.fps, 25);
+  }
+  arg_.converterCmd = scratch_ + "/no-such-converter";
+  EXPECT_THROW(run(), std::exception);
+  EXPECT_EQ(out_, "");
+}
+
+}  // namespace
+}  // namespace zov
