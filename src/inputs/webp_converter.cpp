@@ -84,7 +84,8 @@ int extractWebAniToWebp(const CommonArg& arg, const std::string& input, const st
 
 // Decodes frame file i and composites it; the finished frame is the whole canvas.
 int convertOneFrame(const CommonArg& arg, const std::string& frameFile, const std::string& framesDir, int index,
-                    const WebpFrameOffset& placement, WebpCanvas& canvas, Failure& failure) {
+                    const WebpFrameOffset& placement, WebpCanvas& canvas, ImageUtil::PngSpeed speed,
+                    Failure& failure) {
   const std::string pngName = frameFileName(index);
   const std::string tmpPath = framesDir + "/_tmp_" + pngName;
   const std::string framePath = framesDir + "/" + pngName;
@@ -108,7 +109,7 @@ int convertOneFrame(const CommonArg& arg, const std::string& frameFile, const st
     fs::rename(tmpPath, framePath, ec);
     if (!ec) return 0;
   }
-  if (auto written = ImageUtil::writePng(canvas.image(), framePath, ImageUtil::PngSpeed::kFast); !written) {
+  if (auto written = ImageUtil::writePng(canvas.image(), framePath, speed); !written) {
     failure.note(written.error().text);
     return -1;
   }
@@ -128,6 +129,8 @@ int convertWebpsToPng(const CommonArg& arg, const WebpInfo& info, const std::str
   }
   const std::string webps = absolutePath(webpsDir), frames = absolutePath(framesDir);
   WebpCanvas canvas(info.width, info.height);
+  // The canvases are read back within this conversion only; no more of them than frame lines.
+  const auto speed = ImageUtil::workFrameSpeed(info.width, info.height, std::int64_t(info.frames.size()), false);
   for (int i = 0;; ++i) {
     const std::string frameFile = webps + "/" + webpFileName(i);
     if (!pathExists(frameFile)) return 0;
@@ -135,7 +138,7 @@ int convertWebpsToPng(const CommonArg& arg, const WebpInfo& info, const std::str
       failure.note("frame file " + webpFileName(i) + " has no frame line in webpmux's information");
       return -1;
     }
-    if (convertOneFrame(arg, frameFile, frames, i, info.frames[std::size_t(i)], canvas, failure) != 0) return -1;
+    if (convertOneFrame(arg, frameFile, frames, i, info.frames[std::size_t(i)], canvas, speed, failure) != 0) return -1;
   }
 }
 
