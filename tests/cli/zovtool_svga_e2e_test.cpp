@@ -236,6 +236,15 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
   return n;
 }
 
+// Whether the run folder of some zovtool run holds this path: each run keeps
+// its work files in a folder of its own, kept after a failure.
+bool anyRunFolderHolds(const std::string& relative) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(test::tempDir() + "/zov", ec))
+    if (entry.path().filename().string().rfind("run-", 0) == 0 && fs::exists(entry.path() / relative)) return true;
+  return false;
+}
+
 class ZovtoolDamagedSvga : public ZovtoolRun, public testing::WithParamInterface<DamagedCase> {};
 
 TEST_P(ZovtoolDamagedSvga, FailsCleanly) {
@@ -251,7 +260,8 @@ TEST_P(ZovtoolDamagedSvga, FailsCleanly) {
         << run.output;
   }
   EXPECT_FALSE(fs::exists(work_ + "/out"));
-  EXPECT_FALSE(fs::exists(test::tempDir() + "/zov/bad/zov_frames/output"));
+  EXPECT_TRUE(anyRunFolderHolds("bad"));  // the failed run's work files are where the next check looks
+  EXPECT_FALSE(anyRunFolderHolds("bad/zov_frames/output"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

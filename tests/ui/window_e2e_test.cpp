@@ -10,6 +10,7 @@
 
 #include "common/json_util.h"
 #include "common/log_util.h"
+#include "common/temp_dir_util.h"
 #include "support/media_support.h"
 #include "support/test_support.h"
 #include "ui_test_support.h"
@@ -58,7 +59,7 @@ TEST_F(WindowConversion, SmallSvgaGoesThroughTheConverter) {
   ui_->controls().hdrCombo->setCurrentIndex(2);
   ASSERT_TRUE(convertedOk()) << log();
   EXPECT_TRUE(fs::is_regular_file(dir_ + "/output/alarm_1x-json-zip_1.5.wymp4"));
-  EXPECT_FALSE(fs::exists(zov::test::tempDir() + "/zov/alarm_1x-json-zip"));  // work files cleaned
+  EXPECT_FALSE(fs::exists(TempDirUtil::zovRoot() + "/alarm_1x-json-zip"));  // work files cleaned
 }
 
 TEST_F(WindowConversion, ClosingDuringAConversionWaitsForItsDelivery) {
