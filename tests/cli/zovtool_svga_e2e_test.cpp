@@ -226,7 +226,8 @@ struct DamagedCase {
   const char* name;
   const char* file;
   const char* reason;
-  bool linedWithPath = true;  // the reason stands on an error line after the user's path
+  // How the error line begins on which the user's path and the reason stand.
+  const char* line = "Svga2ZovTool\tError:";
 };
 void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
 
@@ -254,11 +255,7 @@ TEST_P(ZovtoolDamagedSvga, FailsCleanly) {
   EXPECT_EQ(run.exitCode, 255) << run.output;
   EXPECT_EQ(occurrences(run.output, "ZovCommand\tError:"), 1u) << run.output;
   EXPECT_NE(run.output.find("ZovCommand\tError:Execute CMD err: onError\n"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
-  if (c.linedWithPath) {
-    EXPECT_NE(run.output.find("Svga2ZovTool\tError:" + work_ + "/bad.svga: " + c.reason), std::string::npos)
-        << run.output;
-  }
+  EXPECT_NE(run.output.find(c.line + work_ + "/bad.svga: " + c.reason), std::string::npos) << run.output;
   EXPECT_FALSE(fs::exists(work_ + "/out"));
   EXPECT_TRUE(anyRunFolderHolds("bad"));  // the failed run's work files are where the next check looks
   EXPECT_FALSE(anyRunFolderHolds("bad/zov_frames/output"));
@@ -266,7 +263,8 @@ TEST_P(ZovtoolDamagedSvga, FailsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Damaged, ZovtoolDamagedSvga,
-    testing::Values(DamagedCase{"Empty", "empty.svga", "drawAllFrames fail: the movie has no frames", false},
+    testing::Values(DamagedCase{"Empty", "empty.svga", "the movie has no frames",
+                                "SVGADrawer\tError:drawAllFrames fail: "},
                     DamagedCase{"NotSvga", "not_svga.svga", "the file is not a valid zlib stream"},
                     DamagedCase{"ZipSignatureOnly", "zip_signature_only.svga", "the file is not a valid zlib stream"},
                     DamagedCase{"TruncatedZlib", "truncated_zlib.svga", "malformed movie message"},
