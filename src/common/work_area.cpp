@@ -112,13 +112,28 @@ void keep() {
   const Fd marker(::open((*a.dir + "/" + kKeptName).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
 }
 
-void remove() {
-  Area& a = area();
-  std::lock_guard guard(a.lock);
+namespace {
+
+void removeLocked(Area& a) {
   if (!a.dir || a.removed) return;
   TempDirUtil::deleteDir(*a.dir);
   a.held.reset();
   a.removed = true;
+}
+
+}  // namespace
+
+void remove() {
+  Area& a = area();
+  std::lock_guard guard(a.lock);
+  removeLocked(a);
+}
+
+void removeUnlessKept() {
+  Area& a = area();
+  std::lock_guard guard(a.lock);
+  if (a.dir && ::access((*a.dir + "/" + kKeptName).c_str(), F_OK) == 0) return;
+  removeLocked(a);
 }
 
 }  // namespace zov::WorkArea

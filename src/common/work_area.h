@@ -27,4 +27,8 @@ void keep();
 // for a run that has ended and for a process stopped by a signal.
 void remove();
 
+// remove(), unless keep() has marked the run folder; for a front end that ends
+// cleanly after runs that may have failed.
+void removeUnlessKept();
+
 }  // namespace zov::WorkArea

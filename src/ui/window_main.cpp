@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/log_util.h"
+#include "common/work_area.h"
 #include "ui/tool_ui.h"
 
 namespace zov::ui {
@@ -64,8 +65,13 @@ int runWindow(int argc, char** argv) {
   QApplication app(argc, argv);
   ToolUI window;
   window.start();
-  const int code = QApplication::exec();
+  return endWindow(window, QApplication::exec());
+}
+
+int endWindow(ToolUI& window, int code) {
   window.waitForRuns();
+  // Every run has delivered or failed by now: nothing of this process is left to work on.
+  WorkArea::removeUnlessKept();
   return code;
 }
 

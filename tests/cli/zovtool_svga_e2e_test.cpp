@@ -226,7 +226,8 @@ struct DamagedCase {
   const char* name;
   const char* file;
   const char* reason;
-  bool linedWithPath = true;  // the reason stands on an error line after the user's path
+  // How the error line begins on which the user's path and the reason stand.
+  const char* line = "Svga2ZovTool\tError:";
 };
 void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
 
@@ -234,6 +235,15 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
   std::size_t n = 0;
   for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
+}
+
+// Whether the run folder of some zovtool run holds this path: each run keeps
+// its work files in a folder of its own, kept after a failure.
+bool anyRunFolderHolds(const std::string& relative) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(test::tempDir() + "/zov", ec))
+    if (entry.path().filename().string().rfind("run-", 0) == 0 && fs::exists(entry.path() / relative)) return true;
+  return false;
 }
 
 class ZovtoolDamagedSvga : public ZovtoolRun, public testing::WithParamInterface<DamagedCase> {};
@@ -245,18 +255,16 @@ TEST_P(ZovtoolDamagedSvga, FailsCleanly) {
   EXPECT_EQ(run.exitCode, 255) << run.output;
   EXPECT_EQ(occurrences(run.output, "ZovCommand\tError:"), 1u) << run.output;
   EXPECT_NE(run.output.find("ZovCommand\tError:Execute CMD err: onError\n"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
-  if (c.linedWithPath) {
-    EXPECT_NE(run.output.find("Svga2ZovTool\tError:" + work_ + "/bad.svga: " + c.reason), std::string::npos)
-        << run.output;
-  }
+  EXPECT_NE(run.output.find(c.line + work_ + "/bad.svga: " + c.reason), std::string::npos) << run.output;
   EXPECT_FALSE(fs::exists(work_ + "/out"));
-  EXPECT_FALSE(fs::exists(test::tempDir() + "/zov/bad/zov_frames/output"));
+  EXPECT_TRUE(anyRunFolderHolds("bad"));  // the failed run's work files are where the next check looks
+  EXPECT_FALSE(anyRunFolderHolds("bad/zov_frames/output"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Damaged, ZovtoolDamagedSvga,
-    testing::Values(DamagedCase{"Empty", "empty.svga", "drawAllFrames fail: the movie has no frames", false},
+    testing::Values(DamagedCase{"Empty", "empty.svga", "the movie has no frames",
+                                "SVGADrawer\tError:drawAllFrames fail: "},
                     DamagedCase{"NotSvga", "not_svga.svga", "the file is not a valid zlib stream"},
                     DamagedCase{"ZipSignatureOnly", "zip_signature_only.svga", "the file is not a valid zlib stream"},
                     DamagedCase{"TruncatedZlib", "truncated_zlib.svga", "malformed movie message"},

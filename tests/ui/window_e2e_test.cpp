@@ -10,8 +10,11 @@
 
 #include "common/json_util.h"
 #include "common/log_util.h"
+#include "common/temp_dir_util.h"
+#include "common/work_area.h"
 #include "support/media_support.h"
 #include "support/test_support.h"
+#include "ui/window_main.h"
 #include "ui_test_support.h"
 
 namespace zov::ui::test {
@@ -58,7 +61,7 @@ TEST_F(WindowConversion, SmallSvgaGoesThroughTheConverter) {
   ui_->controls().hdrCombo->setCurrentIndex(2);
   ASSERT_TRUE(convertedOk()) << log();
   EXPECT_TRUE(fs::is_regular_file(dir_ + "/output/alarm_1x-json-zip_1.5.wymp4"));
-  EXPECT_FALSE(fs::exists(zov::test::tempDir() + "/zov/alarm_1x-json-zip"));  // work files cleaned
+  EXPECT_FALSE(fs::exists(TempDirUtil::zovRoot() + "/alarm_1x-json-zip"));  // work files cleaned
 }
 
 TEST_F(WindowConversion, ClosingDuringAConversionWaitsForItsDelivery) {
@@ -72,6 +75,28 @@ TEST_F(WindowConversion, ClosingDuringAConversionWaitsForItsDelivery) {
   EXPECT_TRUE(fs::is_regular_file(dir_ + "/output/orb.mp4"));
   LogUtil::logInfo("AnimTool", "after the window");
 }
+
+// The run folder still holds the PNG cache of a delivered conversion when the
+// window ends; a clean end removes it, unless a failure marked it kept.
+class WindowEnd : public WindowConversion, public testing::WithParamInterface<bool> {};
+
+TEST_P(WindowEnd, RemovesTheRunFolderUnlessKept) {
+  const bool kept = GetParam();
+  const std::string input = dir_ + "/orb";
+  fs::copy(zov::test::sourceDir() + "/examples/orb", input);
+  openWindow(true);
+  ui_->controls().framesPathField->setText(QString::fromStdString(input));
+  ASSERT_TRUE(convertedOk()) << log();
+  const std::string run = WorkArea::runDir();
+  ASSERT_TRUE(fs::is_directory(run + "/zov_frames/orb"));
+  if (kept) WorkArea::keep();
+  EXPECT_EQ(endWindow(*ui_, 7), 7);
+  EXPECT_TRUE(fs::is_regular_file(dir_ + "/output/orb.mp4"));
+  EXPECT_EQ(fs::exists(run), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowEnd, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Kept" : "Clean"; });
 
 TEST(WindowStart, WithoutADisplayOneErrorLineAndExit255) {
   const std::pair<const char*, const char*> cases[] = {

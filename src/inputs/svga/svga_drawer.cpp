@@ -260,7 +260,7 @@ int SVGADrawer::drawAllFrames(CommonArg& arg) {
   try {
     if (folderError_) return fail(folderError_->text);
     const std::int32_t frameCount = std::min(movie_.frames, std::int32_t(kMaxFrameCount));
-    if (frameCount < 1) return fail("the movie has no frames", false);
+    if (frameCount < 1) return fail(arg.svgaFilePath.value_or("") + ": the movie has no frames", false);
     if (movie_.frames > frameCount) {
       LogUtil::logWarning(kTag, "the movie has " + std::to_string(movie_.frames) + " frames, only the first " +
                                     std::to_string(frameCount) + " are drawn");
