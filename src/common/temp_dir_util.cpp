@@ -55,6 +55,8 @@ std::string prepareWorkDir(std::string_view inputPath, bool clean) {
 
 bool liesInWorkDir(std::string_view inputPath) {
   const std::string dir = prepareWorkDir(inputPath, false);
+  // A link that lies in the folder goes with the clean even when its target lies elsewhere.
+  if (isWithin(resolvedPath(inputPath), resolvedPath(dir))) return true;
   std::error_code ec;
   const fs::path input = fs::weakly_canonical(fs::path(absolutePath(inputPath)), ec);
   if (ec) return false;

@@ -24,8 +24,9 @@ std::string zovRoot();
 std::string prepareWorkDir(std::string_view inputPath, bool clean);
 
 // Whether the input file lies inside its own work folder prepareWorkDir(inputPath),
-// which a clean would empty before the input is read. Symbolic links are followed
-// in both paths; nothing is created. PathError as for prepareWorkDir.
+// which a clean would empty before the input is read. It does when either its path as
+// text or the path with symbolic links followed lies there; nothing is created.
+// PathError as for prepareWorkDir.
 bool liesInWorkDir(std::string_view inputPath);
 
 // Z/B/zov_frames; nothing is created.

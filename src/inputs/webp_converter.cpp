@@ -45,16 +45,6 @@ void makeEmptyDir(const std::string& dir) {
   TempDirUtil::ensureDirs(dir);
 }
 
-// Whether the input lies inside the work folder that is about to be emptied.
-bool liesInside(const std::string& input, const std::string& workDir) {
-  if (isWithin(resolvedPath(input), resolvedPath(workDir))) return true;
-  std::error_code ec;
-  const fs::path realInput = fs::weakly_canonical(input, ec);
-  if (ec) return false;
-  const fs::path realWork = fs::weakly_canonical(workDir, ec);
-  return !ec && isWithin(realInput.string(), realWork.string());
-}
-
 // The error says why: a webpmux that cannot be started is no fault of the
 // input, while a text that gives no information means webpmux found no animation in it.
 Result<WebpInfo> getWebpFrameCount(const CommonArg& arg, const std::string& input) {
@@ -164,7 +154,7 @@ int webpAniToPngAndSave(CommonArg& arg) {
   if (auto size = WebpCanvas::checkSize(info->width, info->height); !size) return fail(input, size.error().text);
 
   const std::string workDir = TempDirUtil::prepareWorkDir(input, false);
-  if (liesInside(input, workDir)) return fail(input, "the input lies inside its own work folder " + workDir);
+  if (TempDirUtil::liesInWorkDir(input)) return fail(input, "the input lies inside its own work folder " + workDir);
   TempDirUtil::prepareWorkDir(input, true);
   const std::string webpsDir = workDir + "/zov_webps";
   const std::string framesDir = TempDirUtil::svgaFramesDir(input);

@@ -69,6 +69,28 @@ TEST(TempDirUtil, PngCacheNamesTheResolvedFolder) {
   EXPECT_THROW(TempDirUtil::pngCachedFramesDir("/x/.."), PathError);
 }
 
+// A clean of the work folder would take the input with it whether the input's path
+// runs through the folder or its links lead there.
+TEST(TempDirUtil, InputInsideItsWorkFolderIsSeenByTextAndByLinks) {
+  const std::string outside = test::makeScratchDir("lies-in");
+  const std::string work = TempDirUtil::prepareWorkDir("spin.webp", true);
+  test::writeFile(outside + "/spin.webp", "x");
+  test::writeFile(work + "/spin.webp", "x");
+  fs::create_directory_symlink(outside, work + "/out");
+  fs::create_directory_symlink(work, outside + "/in");
+  const struct {
+    std::string input;
+    bool inside;
+  } cases[] = {
+      {outside + "/spin.webp", false},
+      {work + "/spin.webp", true},
+      {TempDirUtil::zovRoot() + "/other/../spin/spin.webp", true},
+      {work + "/out/spin.webp", true},  // the path runs through the folder, the target lies outside
+      {outside + "/in/spin.webp", true},  // the path lies outside, the link leads into the folder
+  };
+  for (const auto& c : cases) EXPECT_EQ(TempDirUtil::liesInWorkDir(c.input), c.inside) << c.input;
+}
+
 TEST(TempDirUtil, DeleteDirRemovesLinksButNotTheirTargets) {
   const std::string dir = test::makeScratchDir("delete");
   test::writeFile(dir + "/outside/precious.txt", "x");
