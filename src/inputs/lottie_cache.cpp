@@ -95,7 +95,7 @@ Image readPicture(const Work& work, const LottieAsset& asset, const std::string&
 
 // alignPngSize on a picture already in memory.
 int placeOnCanvas(std::int32_t canvasW, std::int32_t canvasH, std::int64_t x, std::int64_t y, const Image& picture,
-                  const std::string& target) {
+                  const std::string& target, ImageUtil::PngSpeed speed) {
   requireCanvas(canvasW, canvasH, target);
   if (picture.empty()) return -1;
   Image canvas(canvasW, canvasH);
@@ -108,7 +108,7 @@ int placeOnCanvas(std::int32_t canvasW, std::int32_t canvasH, std::int64_t x, st
     std::copy(picture.row(r) + firstColumn, picture.row(r) + endColumn,
               canvas.row(std::int32_t(row)) + (x + firstColumn));
   }
-  if (Status written = ImageUtil::writePng(canvas, target, ImageUtil::PngSpeed::kFast); !written)
+  if (Status written = ImageUtil::writePng(canvas, target, speed); !written)
     throw std::runtime_error(target + ": " + written.error().text);
   return 0;
 }
@@ -132,7 +132,8 @@ const LottieAsset& assetOf(const Work& work, const std::unordered_map<std::strin
 }
 
 // One layer's frame; -1 after a logged refusal.
-int placeLayer(const Work& work, const LottieAnim& anim, const LottieAsset& asset, const LottieLayer& layer) {
+int placeLayer(const Work& work, const LottieAnim& anim, const LottieAsset& asset, const LottieLayer& layer,
+               ImageUtil::PngSpeed frameSpeed) {
   const LottieTransform& ks = *layer.ks;
   if (ks.s.k && ks.s.k->size() == 3 && ((*ks.s.k)[0] < 100 || (*ks.s.k)[1] < 100)) {
     LogUtil::logWarning(kTag, "[warn] createZov bad lottie json [with scale]");
@@ -154,7 +155,7 @@ int placeLayer(const Work& work, const LottieAnim& anim, const LottieAsset& asse
     fail(work, "layer " + std::to_string(layer.ind) + " has a position or anchor of fewer than two numbers");
   const std::int64_t x = std::int64_t((*ks.p.k)[0]) - (*ks.a.k)[0];
   const std::int64_t y = std::int64_t((*ks.p.k)[1]) - (*ks.a.k)[1];
-  if (placeOnCanvas(anim.w, anim.h, x, y, picture, work.sub(kFramesName) + "/" + name) != 0) {
+  if (placeOnCanvas(anim.w, anim.h, x, y, picture, work.sub(kFramesName) + "/" + name, frameSpeed) != 0) {
     LogUtil::logInfo(kTag, "alignPngSizeResult fail fileName=" + corrected);
     return -1;
   }
@@ -167,9 +168,11 @@ int assembleFrames(const Work& work, const LottieAnim& anim, CommonArg& arg) {
   TempDirUtil::ensureDirs(work.sub(kCorrectedName));
   std::unordered_map<std::string, const LottieAsset*> byId;
   for (const auto& asset : anim.assets) byId[asset.id.value_or("")] = &asset;  // a later id replaces an earlier one
+  // The frames are read back within this conversion only; one canvas per layer.
+  const auto frameSpeed = ImageUtil::workFrameSpeed(anim.w, anim.h, std::int64_t(anim.layers.size()), false);
   for (const auto& layer : anim.layers) {
     if (!layer.ks) fail(work, "layer " + std::to_string(layer.ind) + " has no transform \"ks\"");
-    if (placeLayer(work, anim, assetOf(work, byId, layer), layer) != 0) return -1;
+    if (placeLayer(work, anim, assetOf(work, byId, layer), layer, frameSpeed) != 0) return -1;
   }
   // No player plays fewer than one frame per second, and the converter refuses it.
   arg.fps = std::max(anim.fr, 1);
@@ -218,7 +221,7 @@ int alignPngSize(std::int32_t canvasW, std::int32_t canvasH, std::int64_t x, std
                  const std::string& target) {
   const auto picture = ImageUtil::read(source);
   if (!picture) throw std::runtime_error(source + ": cannot be read as a picture");
-  return placeOnCanvas(canvasW, canvasH, x, y, *picture, target);
+  return placeOnCanvas(canvasW, canvasH, x, y, *picture, target, ImageUtil::PngSpeed::kFast);
 }
 
 }  // namespace zov::LottieCache
