@@ -2,6 +2,7 @@
 
 #include <spng.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,27 @@ Error spngError(std::string_view what, int code) {
   return Error{std::string(what) + ": " + spng_strerror(code)};
 }
 
+// The decoder leaves bytes R, G, B, A in memory; the engine's pixels are 0xAARRGGBB words.
+constexpr std::uint32_t rgbaWordToArgb(std::uint32_t word) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // The word reads 0xAABBGGRR: red and blue swap places.
+    return (word & 0xFF00FF00u) | ((word >> 16) & 0xFFu) | ((word & 0xFFu) << 16);
+  } else {
+    // The word reads 0xRRGGBBAA: alpha moves to the top.
+    return (word >> 8) | (word << 24);
+  }
+}
+
+// Turns the words in place. Blocks of a fixed length let the compiler turn the
+// inner loop into vector instructions at the project's optimisation level.
+void rgbaBytesToArgb(std::uint32_t* words, std::size_t count) {
+  constexpr std::size_t kBlock = 16;
+  std::size_t i = 0;
+  for (; i + kBlock <= count; i += kBlock)
+    for (std::size_t k = 0; k < kBlock; ++k) words[i + k] = rgbaWordToArgb(words[i + k]);
+  for (; i < count; ++i) words[i] = rgbaWordToArgb(words[i]);
+}
+
 }  // namespace
 
 bool hasSignature(std::span<const std::uint8_t> bytes) {
@@ -54,14 +76,23 @@ Result<Image> decode(std::span<const std::uint8_t> bytes) {
 
   Image image(std::int32_t(ihdr.width), std::int32_t(ihdr.height));
   if (size != image.pixels.size() * sizeof(std::uint32_t)) return Error{"PNG decoder: unexpected image size"};
-  if (int rc = spng_decode_image(ctx.get(), image.pixels.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS))
+  if (ihdr.interlace_method != SPNG_INTERLACE_NONE) {
+    // Interlaced passes touch every row again and again: convert once at the end.
+    if (int rc = spng_decode_image(ctx.get(), image.pixels.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS))
+      return spngError("PNG data", rc);
+    rgbaBytesToArgb(image.pixels.data(), image.pixels.size());
+    return image;
+  }
+  // Row by row, each row is converted while it is still in the cache, instead of
+  // a second pass over the whole image.
+  if (int rc = spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
     return spngError("PNG data", rc);
-
-  // The decoder leaves bytes R, G, B, A in memory; the engine's pixels are 0xAARRGGBB words.
-  auto* bytesOut = reinterpret_cast<const std::uint8_t*>(image.pixels.data());
-  for (std::size_t i = 0, n = image.pixels.size(); i < n; ++i) {
-    const std::uint8_t* p = bytesOut + 4 * i;
-    image.pixels[i] = packArgb(p[3], p[0], p[1], p[2]);
+  const std::size_t rowWords = std::size_t(image.width);
+  for (std::int32_t y = 0; y < image.height; ++y) {
+    std::uint32_t* row = image.row(y);
+    const int rc = spng_decode_row(ctx.get(), row, rowWords * sizeof(std::uint32_t));
+    if (rc != 0 && !(rc == SPNG_EOI && y == image.height - 1)) return spngError("PNG data", rc);
+    rgbaBytesToArgb(row, rowWords);
   }
   return image;
 }

@@ -27,14 +27,15 @@ void chunk(Bytes& out, const char* type, const Bytes& data) {
   put32(out, std::uint32_t(crc32(0, body.data(), uInt(body.size()))));
 }
 
-// A PNG of any colour type, bit depth 8 or 16, one filter-0 row per `rows` entry.
+// A PNG of any colour type, bit depth 8 or 16, one filter-0 row per `rows` entry
+// (for an interlaced one, the rows of its passes in order).
 Bytes makePng(int w, int h, int depth, int colourType, const std::vector<Bytes>& rows, const Bytes& plte = {},
-              const Bytes& trns = {}) {
+              const Bytes& trns = {}, bool interlaced = false) {
   Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   Bytes ihdr;
   put32(ihdr, std::uint32_t(w));
   put32(ihdr, std::uint32_t(h));
-  ihdr.insert(ihdr.end(), {std::uint8_t(depth), std::uint8_t(colourType), 0, 0, 0});
+  ihdr.insert(ihdr.end(), {std::uint8_t(depth), std::uint8_t(colourType), 0, 0, std::uint8_t(interlaced ? 1 : 0)});
   chunk(out, "IHDR", ihdr);
   if (!plte.empty()) chunk(out, "PLTE", plte);
   if (!trns.empty()) chunk(out, "tRNS", trns);
@@ -94,6 +95,19 @@ std::string writeBytes(const std::string& name, const Bytes& bytes) {
   return path;
 }
 
+// One RGBA row of `w` pixels, each with its own bytes, and the ARGB words it decodes to.
+Bytes distinctRgbaRow(int w) {
+  Bytes row;
+  for (int x = 0; x < w; ++x)
+    row.insert(row.end(), {std::uint8_t(x), std::uint8_t(0x40 + x), std::uint8_t(0x80 + x), std::uint8_t(0xC0 + x)});
+  return row;
+}
+std::vector<std::uint32_t> distinctArgbRow(int w) {
+  std::vector<std::uint32_t> argb;
+  for (int x = 0; x < w; ++x) argb.push_back(packArgb(0xC0u + x, x, 0x40u + x, 0x80u + x));
+  return argb;
+}
+
 struct DecodeCase {
   const char* name;
   Bytes bytes;
@@ -123,6 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {0x00010203, 0xFF040506}},
         DecodeCase{"Rgba16", makePng(1, 1, 16, 6, {{0x80, 0x80, 0x40, 0x40, 0xFF, 0xFF, 0x80, 0x80}}),
                    {0x808040FF}},
+        // Wider than the blocks the conversion works in, with a remainder.
+        DecodeCase{"RgbaRowOf19", makePng(19, 1, 8, 6, {distinctRgbaRow(19)}), distinctArgbRow(19)},
+        // Adam7 puts the two pixels of a 2 × 1 image in passes 1 and 6.
+        DecodeCase{"Interlaced", makePng(2, 1, 8, 6, {{1, 2, 3, 4}, {5, 6, 7, 8}}, {}, {}, true),
+                   {0x04010203, 0x08050607}},
         DecodeCase{"Bmp", makeBmp(2, 2, 9, 8, 7), {0xFF090807, 0xFF090807, 0xFF090807, 0xFF090807}}),
     [](const auto& info) { return std::string(info.param.name); });
 
