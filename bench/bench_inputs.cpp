@@ -149,8 +149,8 @@ void writeSyntheticSvga(const std::string& path, int side, int frames) {
   addSprite("ring.matte", "", 0, false);
   for (int i = 1; i < 200; ++i) {
     const bool bitmap = i % 5 < 2;
-    addSprite(bitmap ? "bitmap" + std::to_string(i % 4) : "vector" + std::to_string(i), i <= 10 ? "ring.matte" : "",
-              i, bitmap);
+    addSprite(bitmap ? "bitmap" + std::to_string(i % 4) : "vector" + std::to_string(i), i <= 10 ? "ring.matte" : "", i,
+              bitmap);
   }
 
   const std::string message = movie.SerializeAsString();

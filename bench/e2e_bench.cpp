@@ -60,7 +60,7 @@ struct Input {
 };
 
 const Input kInputs[] = {
-    {"640x960", false, 640, 960, 300},   {"1080x1920", false, 1080, 1920, 150}, {"750x1334", false, 750, 1334, 120},
+    {"640x960", false, 640, 960, 300},    {"1080x1920", false, 1080, 1920, 150}, {"750x1334", false, 750, 1334, 120},
     {"1440x2560", false, 1440, 2560, 60}, {"svga750", true, 750, 750, 120},
 };
 
@@ -76,8 +76,8 @@ struct RunFigures {
   int exitCode = -1;
   double seconds = 0;
   double cpuSeconds = 0;  // user and system, the process and the children it waited for
-  long ownPeakKb = 0;   // the started process alone
-  long treePeakKb = 0;  // the largest process of its tree
+  long ownPeakKb = 0;     // the started process alone
+  long treePeakKb = 0;    // the largest process of its tree
 };
 
 long highWaterKb(pid_t pid) {
@@ -263,9 +263,28 @@ std::vector<std::string> pipelineArgs(const Input& input, const CommonArg& arg, 
             ":flags=bilinear[al];[c]premultiply=inplace=1,format=rgb24,pad=" + std::to_string(arg.videoW) + ":" +
             std::to_string(arg.videoH) + ":0:0:black[base];[base][al]overlay=" + std::to_string(a.x) + ":" +
             std::to_string(a.y) + ",format=yuv420p";
-  return {build + "/mac/ffmpeg", "-nostdin", "-y", "-framerate", "25", "-i", "frames/%03d.png", "-filter_complex",
-          filter, "-vcodec", "libx264", "-b:v", "1000k", "-profile:v", "main", "-level", "4.0", "-bf", "0",
-          "-bufsize", "2000k", "plain.mp4"};
+  return {build + "/mac/ffmpeg",
+          "-nostdin",
+          "-y",
+          "-framerate",
+          "25",
+          "-i",
+          "frames/%03d.png",
+          "-filter_complex",
+          filter,
+          "-vcodec",
+          "libx264",
+          "-b:v",
+          "1000k",
+          "-profile:v",
+          "main",
+          "-level",
+          "4.0",
+          "-bf",
+          "0",
+          "-bufsize",
+          "2000k",
+          "plain.mp4"};
 }
 
 double median(std::vector<double> v) {
@@ -347,8 +366,7 @@ void runInput(const Input& input, const std::string& build, const std::string& r
   std::printf("  medians of %d rounds: zovtool %.2f s, encoding-only %.2f s", rounds, median(tOurs), median(tEncode));
   if (!input.svga) std::printf(", pipeline %.2f s", median(tPlain));
   std::printf("\n");
-  if (!input.svga)
-    std::printf("  zovtool / pipeline      %.2f (rounds %s)\n", median(rPlain), range(rPlain).c_str());
+  if (!input.svga) std::printf("  zovtool / pipeline      %.2f (rounds %s)\n", median(rPlain), range(rPlain).c_str());
   std::printf("  zovtool / encoding-only %.2f (rounds %s)\n", median(rEncode), range(rEncode).c_str());
   // CPU seconds suffer less from the other work on a shared machine than wall time.
   std::printf("  CPU medians: zovtool %.2f s, encoding-only %.2f s", median(cOurs), median(cEncode));

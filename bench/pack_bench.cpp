@@ -82,8 +82,8 @@ double cpuNow() {
 
 // User and system CPU seconds of ffmpeg decoding the folder's frames to nothing.
 double ffmpegReadCpu(const std::string& folder) {
-  std::vector<std::string> argv{"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-i", folder + "/%03d.png",
-                                "-f", "null", "-"};
+  std::vector<std::string> argv{"/usr/bin/ffmpeg",    "-nostdin", "-loglevel", "error", "-i",
+                                folder + "/%03d.png", "-f",       "null",      "-"};
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
@@ -116,8 +116,7 @@ void compareWriteWays(const std::vector<Image>& packed, const std::string& dir) 
       {"zlib 1, adaptive filters", way(1, PngCodec::kFilterAll)},
       {"stored blocks", way(0, PngCodec::kFilterNone)},
   };
-  std::printf("%-26s %10s %12s %12s %10s\n", "packed frames written as", "write ms", "ffmpeg ms", "our read ms",
-              "KiB");
+  std::printf("%-26s %10s %12s %12s %10s\n", "packed frames written as", "write ms", "ffmpeg ms", "our read ms", "KiB");
   for (const WriteWay& w : ways) {
     const std::string folder = dir + "/way";
     std::filesystem::remove_all(folder);
@@ -139,7 +138,6 @@ void compareWriteWays(const std::vector<Image>& packed, const std::string& dir) 
                 1000 * readS / n, double(bytes) / n / 1024.0);
   }
 }
-
 
 }  // namespace
 

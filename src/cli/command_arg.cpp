@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "common/number_text.h"
-#include "common/json_util.h"
 #include "common/common_arg.h"
+#include "common/json_util.h"
 #include "common/log_util.h"
+#include "common/number_text.h"
 
 namespace zov {
 namespace {
@@ -25,7 +25,8 @@ std::int32_t checkedBitrate(const nlohmann::json& doc) {
 
 void checkCompatibilityMode(const nlohmann::json& doc) {
   const std::int32_t mode = optInt(doc, "compatibilityMode", -1);
-  if (mode < 1) LogUtil::logWarning(kTag, "bad compatibilityMode:" + std::to_string(mode) + ", and use default value:true");
+  if (mode < 1)
+    LogUtil::logWarning(kTag, "bad compatibilityMode:" + std::to_string(mode) + ", and use default value:true");
 }
 
 std::int32_t alignmentNumber(const std::string& word) {
@@ -42,7 +43,8 @@ std::optional<std::vector<DynamicItemArg>> DynamicItemArg::parseList(const nlohm
   std::vector<DynamicItemArg> items;
   for (const auto& element : *it) {
     if (!element.is_object()) {
-      std::fprintf(stderr, "DynamicItemArg: an element of \"dynamicItems\" is not an object: %s\n", element.dump().c_str());
+      std::fprintf(stderr, "DynamicItemArg: an element of \"dynamicItems\" is not an object: %s\n",
+                   element.dump().c_str());
       return std::nullopt;
     }
     DynamicItemArg item;

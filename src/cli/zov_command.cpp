@@ -6,16 +6,16 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "common/base64.h"
 #include "cli/command_callback.h"
 #include "common/app_info.h"
+#include "common/base64.h"
 #include "common/common_arg.h"
 #include "common/file_util.h"
+#include "common/json_util.h"
+#include "common/log_util.h"
 #include "common/number_text.h"
 #include "common/path_text.h"
 #include "common/record_fill.h"
-#include "common/json_util.h"
-#include "common/log_util.h"
 #include "common/work_area.h"
 #include "engine/anim_tool.h"
 #include "engine/frame_packer.h"

@@ -52,9 +52,7 @@ AtomicFile::AtomicFile(int fd, std::string tempPath, std::string target)
     : fd_(fd), tempPath_(std::move(tempPath)), target_(std::move(target)) {}
 
 AtomicFile::AtomicFile(AtomicFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      tempPath_(std::move(other.tempPath_)),
-      target_(std::move(other.target_)) {}
+    : fd_(std::exchange(other.fd_, -1)), tempPath_(std::move(other.tempPath_)), target_(std::move(other.target_)) {}
 
 AtomicFile::~AtomicFile() { discard(); }
 

@@ -22,7 +22,8 @@ bool pathExists(std::string_view path) {
 
 Result<std::vector<std::uint8_t>> readFileBytes(std::string_view path, std::uint64_t maxBytes) {
   const std::string file(path);
-  if (file.empty() || file.find('\0') != std::string::npos) return Error{"cannot read a file from the path \"" + file + "\""};
+  if (file.empty() || file.find('\0') != std::string::npos)
+    return Error{"cannot read a file from the path \"" + file + "\""};
   // Opened without blocking: opening a FIFO would otherwise wait for a writer
   // before the type could be checked.
   const Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -46,7 +47,8 @@ Result<std::vector<std::uint8_t>> readFileBytes(std::string_view path, std::uint
       return Error{"cannot read " + file + ": " + std::strerror(errno)};
     }
     // A file that grows while it is read is held to the same bound.
-    if (bytes.size() + std::size_t(n) > maxBytes) return Error{file + " is larger than " + std::to_string(maxBytes) + " bytes"};
+    if (bytes.size() + std::size_t(n) > maxBytes)
+      return Error{file + " is larger than " + std::to_string(maxBytes) + " bytes"};
     bytes.insert(bytes.end(), chunk, chunk + n);
   }
   return bytes;

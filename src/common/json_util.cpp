@@ -69,7 +69,8 @@ int nestingDepth(std::string_view text, int limit) {
 
 json parseStrict(std::string_view text) {
   // The parser would skip a byte-order mark; to the command's rules it is not white space.
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") throw std::runtime_error("a byte-order mark is not allowed before the JSON text");
+  if (text.substr(0, 3) == "\xEF\xBB\xBF")
+    throw std::runtime_error("a byte-order mark is not allowed before the JSON text");
   // The parser recurses once per level: a hostile document nested deep enough would overflow the stack.
   if (nestingDepth(text, kMaxDepth) > kMaxDepth) throw std::runtime_error("the JSON text is nested too deep");
   const std::string repaired = repairUtf8(text);

@@ -28,9 +28,7 @@ struct FileCloser {
   }
 };
 
-Error spngError(std::string_view what, int code) {
-  return Error{std::string(what) + ": " + spng_strerror(code)};
-}
+Error spngError(std::string_view what, int code) { return Error{std::string(what) + ": " + spng_strerror(code)}; }
 
 // The decoder leaves bytes R, G, B, A in memory; the engine's pixels are 0xAARRGGBB words.
 constexpr std::uint32_t rgbaWordToArgb(std::uint32_t word) {

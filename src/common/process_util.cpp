@@ -17,8 +17,8 @@
 #include <deque>
 #include <istream>
 #include <mutex>
-#include <string>
 #include <streambuf>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -429,8 +429,8 @@ Result<int> run(const std::vector<std::string>& argv) {
   child.finishReaders(std::min(silence, kExitGrace));
 
   if (stalled)
-    LogUtil::logError("ProcessUtil", argv[0] + " wrote nothing and did not end for " + durationText(silence) +
-                                         ": it was stopped");
+    LogUtil::logError("ProcessUtil",
+                      argv[0] + " wrote nothing and did not end for " + durationText(silence) + ": it was stopped");
   const int code = exitCode(status);
   if (code != 0) {
     logTail(child.errorTail());

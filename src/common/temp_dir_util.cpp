@@ -89,7 +89,8 @@ std::string pngCachedFramesDir(std::string_view inputFolder) {
 std::string subDir(std::string_view key, std::string_view folder, std::string_view prefix) {
   requireNoNul(key);
   const std::string dir = absolutePath(std::string(folder) + "/" + std::string(prefix) + std::string(key));
-  if (!staysInside(std::string(folder), dir)) throw PathError("the item key leads outside its work folder: " + std::string(key));
+  if (!staysInside(std::string(folder), dir))
+    throw PathError("the item key leads outside its work folder: " + std::string(key));
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(dir, ec))) ensureDirs(dir);
   return dir;

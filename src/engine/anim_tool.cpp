@@ -5,9 +5,9 @@
 
 #include "common/clock.h"
 #include "common/file_util.h"
-#include "common/path_text.h"
 #include "common/log_util.h"
 #include "common/number_text.h"
+#include "common/path_text.h"
 #include "common/picture_budget.h"
 #include "common/temp_dir_util.h"
 #include "common/thread_util.h"
@@ -129,7 +129,8 @@ void AnimTool::createAllFrameImage(std::shared_ptr<CommonArg> argPtr) {
 
   if (arg.qazOutput) {
     const bool ok = runVideoTask();
-    LogUtil::logInfo(kTag, "Finish cost = " + std::to_string(currentTimeMillis() - startTime_) + " ms, result: " + boolText(ok));
+    LogUtil::logInfo(
+        kTag, "Finish cost = " + std::to_string(currentTimeMillis() - startTime_) + " ms, result: " + boolText(ok));
     reportFinal(ok);
     return;
   }
@@ -160,7 +161,8 @@ void AnimTool::runWorker(int k) {
     try {
       createFrame(arg, i);
     } catch (...) {
-      LogUtil::logError(kTag, "createFrame[" + std::to_string(i) + "] error:" + orNull(caughtMessage(std::current_exception())));
+      LogUtil::logError(
+          kTag, "createFrame[" + std::to_string(i) + "] error:" + orNull(caughtMessage(std::current_exception())));
     }
     std::lock_guard lock(driverLock());
     const int done = ++framesDone_;

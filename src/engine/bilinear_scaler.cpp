@@ -121,8 +121,8 @@ Image scaleImpl(const Image& source, std::int32_t dstW, std::int32_t dstH, Frame
           dst[k] = packArgb(255, std::uint32_t((rs / 255 + 32768) >> 16), std::uint32_t((gs / 255 + 32768) >> 16),
                             std::uint32_t((bs / 255 + 32768) >> 16));
         } else {
-          dst[k] = packArgb(alpha, weightedColour(rs, alphaSum), weightedColour(gs, alphaSum),
-                            weightedColour(bs, alphaSum));
+          dst[k] =
+              packArgb(alpha, weightedColour(rs, alphaSum), weightedColour(gs, alphaSum), weightedColour(bs, alphaSum));
         }
       }
     }

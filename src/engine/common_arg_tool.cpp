@@ -7,10 +7,10 @@
 #include <string>
 
 #include "common/file_util.h"
-#include "common/image_util.h"
-#include "common/number_text.h"
-#include "common/log_util.h"
 #include "common/frame_file_name.h"
+#include "common/image_util.h"
+#include "common/log_util.h"
+#include "common/number_text.h"
 #include "engine/get_mask_frame.h"
 #include "engine/pack_error.h"
 
@@ -44,8 +44,9 @@ void warnLeftOutFrames(const std::string& framesDir, std::int32_t counted) {
     if (frameIndexOf(it->path().filename().string()) >= counted) ++later;
   if (later == 0) return;
   if (counted >= CommonArgTool::kMaxFrames)
-    LogUtil::logWarning(kTag, "only the first " + std::to_string(counted) + " frames are used: " +
-                                  std::to_string(later) + " frames from " + frameFileName(counted) + " on are left out");
+    LogUtil::logWarning(kTag, "only the first " + std::to_string(counted) +
+                                  " frames are used: " + std::to_string(later) + " frames from " +
+                                  frameFileName(counted) + " on are left out");
   else
     LogUtil::logWarning(kTag, "frame " + frameFileName(counted) + " is missing: the " + std::to_string(later) +
                                   " frames after it are left out");
@@ -180,8 +181,8 @@ bool CommonArgTool::check(CommonArg& arg, ConvertListener* /*listener: the drive
   arg.videoW = std::int32_t(roundedW);
   arg.videoH = std::int32_t(roundedH);
   if (arg.videoW >= 1505 || arg.videoH >= 1505)
-    LogUtil::logWarning(kTag, "[Warning] Output video width:" + std::to_string(arg.videoW) + " or height:" +
-                                  std::to_string(arg.videoH) +
+    LogUtil::logWarning(kTag, "[Warning] Output video width:" + std::to_string(arg.videoW) +
+                                  " or height:" + std::to_string(arg.videoH) +
                                   " is over 1504. Some devices will display exception. For example green screen!");
 
   std::int32_t cw = arg.rgbFrame.w, ch = arg.rgbFrame.h;

@@ -4,11 +4,11 @@
 #include <limits>
 
 #include "common/file_util.h"
+#include "common/frame_file_name.h"
 #include "common/image_util.h"
 #include "common/log_util.h"
 #include "common/picture_budget.h"
 #include "engine/bilinear_scaler.h"
-#include "common/frame_file_name.h"
 #include "engine/pack_error.h"
 
 namespace zov {

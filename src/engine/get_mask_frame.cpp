@@ -1,17 +1,16 @@
 #include "engine/get_mask_frame.h"
 
-
 #include <algorithm>
 #include <limits>
 #include <vector>
 
 #include "common/file_util.h"
+#include "common/frame_file_name.h"
 #include "common/image_util.h"
-#include "common/number_text.h"
 #include "common/log_util.h"
+#include "common/number_text.h"
 #include "common/picture_budget.h"
 #include "engine/bilinear_scaler.h"
-#include "common/frame_file_name.h"
 #include "engine/pack_error.h"
 #include "engine/parallel_for.h"
 
@@ -110,8 +109,8 @@ Placement placeMask(int frameIndex, SrcEntry& e, const Probe& probe, const Image
       arg.videoH = std::int32_t(H + bh);
       return {Outcome::kRetry, {}};
     }
-    LogUtil::logWarning(kTag, frameLabel(frameIndex) + " no space left for src=" + e.srcId +
-                                  ", its mask is left out of this frame");
+    LogUtil::logWarning(
+        kTag, frameLabel(frameIndex) + " no space left for src=" + e.srcId + ", its mask is left out of this frame");
     return {};
   }
 
@@ -196,9 +195,7 @@ std::int64_t runPass(int frameIndex, CommonArg& arg, Image* packed, std::vector<
   return s.ny;
 }
 
-int clampToInt(std::int64_t v) {
-  return int(std::min<std::int64_t>(v, std::numeric_limits<std::int32_t>::max()));
-}
+int clampToInt(std::int64_t v) { return int(std::min<std::int64_t>(v, std::numeric_limits<std::int32_t>::max())); }
 
 }  // namespace
 
@@ -207,13 +204,14 @@ std::mutex& GetMaskFrame::maskSizeLock() {
   return lock;
 }
 
-std::string GetMaskFrame::maskFramePath(const SrcEntry& e, int frameIndex) { return e.maskPath + frameFileName(frameIndex); }
+std::string GetMaskFrame::maskFramePath(const SrcEntry& e, int frameIndex) {
+  return e.maskPath + frameFileName(frameIndex);
+}
 
 int GetMaskFrame::measureMasks(int frameIndex, CommonArg& arg) {
-  return clampToInt(runPass(frameIndex, arg, nullptr, nullptr,
-                            [](std::size_t, const std::string& path, std::optional<Image>*) {
-                              return probeFile(path, nullptr);
-                            }));
+  return clampToInt(
+      runPass(frameIndex, arg, nullptr, nullptr,
+              [](std::size_t, const std::string& path, std::optional<Image>*) { return probeFile(path, nullptr); }));
 }
 
 void GetMaskFrame::measureAllMasks(CommonArg& arg) {
@@ -283,10 +281,10 @@ std::optional<FrameRect> GetMaskFrame::alphaBounds(const std::uint32_t* pixels, 
 void GetMaskFrame::copyMaskPixels(std::uint32_t* dst, std::int32_t dstStride, std::int32_t dstHeight,
                                   const Image& source, FrameRect block, FrameRect dstArea) {
   if (block.x < 0 || block.y < 0 || dstArea.x < 0 || dstArea.y < 0) return;
-  const std::int64_t cols = std::min({std::int64_t(block.w), std::int64_t(source.width) - block.x,
-                                      std::int64_t(dstStride) - dstArea.x});
-  const std::int64_t rows = std::min({std::int64_t(block.h), std::int64_t(source.height) - block.y,
-                                      std::int64_t(dstHeight) - dstArea.y});
+  const std::int64_t cols =
+      std::min({std::int64_t(block.w), std::int64_t(source.width) - block.x, std::int64_t(dstStride) - dstArea.x});
+  const std::int64_t rows =
+      std::min({std::int64_t(block.h), std::int64_t(source.height) - block.y, std::int64_t(dstHeight) - dstArea.y});
   for (std::int64_t r = 0; r < rows; ++r) {
     const std::uint32_t* src = source.row(std::int32_t(block.y + r)) + block.x;
     std::uint32_t* out = dst + std::size_t(dstArea.y + r) * std::size_t(dstStride) + std::size_t(dstArea.x);

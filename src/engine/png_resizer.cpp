@@ -11,8 +11,8 @@
 
 #include "common/file_util.h"
 #include "common/image_util.h"
-#include "common/number_text.h"
 #include "common/log_util.h"
+#include "common/number_text.h"
 #include "common/path_text.h"
 #include "common/picture_budget.h"
 #include "common/temp_dir_util.h"

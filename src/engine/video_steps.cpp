@@ -249,7 +249,8 @@ bool createZovByConvertor(CommonArg& arg) {
       if (!fs::is_directory(frames, ec) || fs::is_empty(frames, ec)) return true;
     }
     const std::string converter = textOrNull(arg.converterCmd);
-    const std::string shown = !converter.empty() && converter[0] == '/' ? converter : fs::current_path().string() + "/" + converter;
+    const std::string shown =
+        !converter.empty() && converter[0] == '/' ? converter : fs::current_path().string() + "/" + converter;
     LogUtil::logInfo(kTag, "run createZov" + shown);
     auto code = ProcessUtil::run({converter, arg.getFramesDir(), std::to_string(arg.fps)});
     if (!code) {

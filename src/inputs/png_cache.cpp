@@ -106,7 +106,8 @@ std::string cacheRoot(bool clean) { return TempDirUtil::pngCacheRoot(clean); }
 
 int copyInputPngDir(const CommonArg& arg, const std::string& root) {
   try {
-    if (!arg.inputPngDirPath || arg.inputPngDirPath->empty()) throw PathError("the input path is not set: inputPngDirPath");
+    if (!arg.inputPngDirPath || arg.inputPngDirPath->empty())
+      throw PathError("the input path is not set: inputPngDirPath");
     copyFolder(*arg.inputPngDirPath, root);
     return 1;
   } catch (...) {

@@ -17,7 +17,8 @@ int cacheQaz(CommonArg& arg) {
   // Preparing the work folder empties it: an input inside it would be gone before the copy.
   if (TempDirUtil::liesInWorkDir(input)) {
     LogUtil::logError("QazCache", input + ": the input lies inside its own work folder " +
-                                      TempDirUtil::prepareWorkDir(input, false) + " and would be deleted before it is read");
+                                      TempDirUtil::prepareWorkDir(input, false) +
+                                      " and would be deleted before it is read");
     return -1;
   }
   TempDirUtil::prepareWorkDir(input, true);

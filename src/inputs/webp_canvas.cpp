@@ -13,7 +13,9 @@ std::uint32_t blendOver(std::uint32_t src, std::uint32_t dst) {
   if (sa == 0) return dst;
   const std::uint32_t dstWeight = alphaOf(dst) * (255 - sa);  // dst alpha × (1 − src alpha), scaled by 255
   const std::uint32_t outA255 = sa * 255 + dstWeight;         // ≥ 255 because sa ≥ 1
-  auto channel = [&](std::uint32_t s, std::uint32_t d) { return (s * sa * 255 + d * dstWeight + outA255 / 2) / outA255; };
+  auto channel = [&](std::uint32_t s, std::uint32_t d) {
+    return (s * sa * 255 + d * dstWeight + outA255 / 2) / outA255;
+  };
   return packArgb((outA255 + 127) / 255, channel(redOf(src), redOf(dst)), channel(greenOf(src), greenOf(dst)),
                   channel(blueOf(src), blueOf(dst)));
 }

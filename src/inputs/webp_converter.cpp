@@ -49,8 +49,9 @@ void makeEmptyDir(const std::string& dir) {
 // input, while a text that gives no information means webpmux found no animation in it.
 Result<WebpInfo> getWebpFrameCount(const CommonArg& arg, const std::string& input) {
   std::optional<Result<WebpInfo>> parsed;
-  const auto run = ProcessUtil::runReadingOutput({arg.webpmuxCmd.value_or("webpmux"), "-info", input},
-                                                 [&](std::istream& text) { parsed = WebpInfoParser::parseWebpInfo(text); });
+  const auto run =
+      ProcessUtil::runReadingOutput({arg.webpmuxCmd.value_or("webpmux"), "-info", input},
+                                    [&](std::istream& text) { parsed = WebpInfoParser::parseWebpInfo(text); });
   if (!run) return Error{run.error().text};
   if (!*parsed) return Error{"not an animated WebP: " + parsed->error().text};
   return std::move(*parsed);
@@ -60,11 +61,12 @@ int extractWebAniToWebp(const CommonArg& arg, const std::string& input, const st
                         Failure& failure) {
   const std::string source = absolutePath(input);
   for (int i = 0; i < frameCount; ++i) {
-    const auto code = ProcessUtil::run({arg.webpmuxCmd.value_or("webpmux"), "-get", "frame", std::to_string(i + 1), source,
-                                        "-o", absolutePath(webpsDir) + "/" + webpFileName(i)});
+    const auto code = ProcessUtil::run({arg.webpmuxCmd.value_or("webpmux"), "-get", "frame", std::to_string(i + 1),
+                                        source, "-o", absolutePath(webpsDir) + "/" + webpFileName(i)});
     if (!code || *code != 0) {
       LogUtil::logInfo(kTag, "extractWebAniToWebp result=fail index=" + std::to_string(i));
-      failure.note(code ? "webpmux could not extract frame " + std::to_string(i + 1) + " of " + std::to_string(frameCount)
+      failure.note(code ? "webpmux could not extract frame " + std::to_string(i + 1) + " of " +
+                              std::to_string(frameCount)
                         : code.error().text);
       return -1;
     }
@@ -74,8 +76,7 @@ int extractWebAniToWebp(const CommonArg& arg, const std::string& input, const st
 
 // Decodes frame file i and composites it; the finished frame is the whole canvas.
 int convertOneFrame(const CommonArg& arg, const std::string& frameFile, const std::string& framesDir, int index,
-                    const WebpFrameOffset& placement, WebpCanvas& canvas, ImageUtil::PngSpeed speed,
-                    Failure& failure) {
+                    const WebpFrameOffset& placement, WebpCanvas& canvas, ImageUtil::PngSpeed speed, Failure& failure) {
   const std::string pngName = frameFileName(index);
   const std::string tmpPath = framesDir + "/_tmp_" + pngName;
   const std::string framePath = framesDir + "/" + pngName;

@@ -125,14 +125,15 @@ Status readFrameLine(std::string_view line, Collected& c) {
   std::erase(number, ':');
   if (!toInt(number)) return Error{"frame number " + notAnInteger(number)};
   int values[10] = {};
-  for (const std::size_t i : {std::size_t(1), std::size_t(2), std::size_t(4), std::size_t(5), std::size_t(6),
-                              std::size_t(9)}) {
+  for (const std::size_t i :
+       {std::size_t(1), std::size_t(2), std::size_t(4), std::size_t(5), std::size_t(6), std::size_t(9)}) {
     const auto value = toInt(tokens[i]);
     if (!value) return Error{"frame line field " + notAnInteger(tokens[i])};
     values[i] = *value;
   }
   c.longestMs = std::max(c.longestMs, values[6]);
-  c.info.frames.push_back(WebpFrameOffset{values[4], values[5], tokens[7] == "background", equalsIgnoringCase(tokens[8], "yes")});
+  c.info.frames.push_back(
+      WebpFrameOffset{values[4], values[5], tokens[7] == "background", equalsIgnoringCase(tokens[8], "yes")});
   return okStatus();
 }
 

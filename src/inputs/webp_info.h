@@ -24,10 +24,10 @@ struct WebpFrameOffset {
 };
 
 struct WebpInfo {
-  int width = 0;       // canvas width, 0 when the text gives none or a bad value
-  int height = 0;      // canvas height, likewise
-  int frameCount = 0;  // the "Number of frames" value
-  int fps = 0;         // 1000 / the longest duration in ms, whole frames, at least 1
+  int width = 0;                        // canvas width, 0 when the text gives none or a bad value
+  int height = 0;                       // canvas height, likewise
+  int frameCount = 0;                   // the "Number of frames" value
+  int fps = 0;                          // 1000 / the longest duration in ms, whole frames, at least 1
   std::vector<WebpFrameOffset> frames;  // one per frame line, in line order
   bool operator==(const WebpInfo&) const = default;
 };

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/zovtool_run.h"
 #include "common/image_util.h"
 #include "common/json_util.h"
 #include "common/work_area.h"
-#include "cli/zovtool_run.h"
 #include "inputs/input_readers.h"
 #include "support/media_support.h"
 #include "support/test_support.h"
@@ -19,10 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 using test::runShell;
 
-
 TEST_F(ZovtoolRun, PngFramesBecomeAZovVideo) {
   test::makeSoftAlphaFrames(work_ + "/frames", 40, 560, 320);
-  const auto run = convert(R"({"resourceType":"png","inputPath":"frames","fps":20,"bitrate":800,"compatibilityMode":1})");
+  const auto run =
+      convert(R"({"resourceType":"png","inputPath":"frames","fps":20,"bitrate":800,"compatibilityMode":1})");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("ZovCommand\tExecute CMD info: onComplete"), std::string::npos);
   EXPECT_NE(run.output.find("ZovCommand\tfinal anim file: out/frames.mp4\n"), std::string::npos) << run.output;
@@ -209,7 +209,7 @@ class ZovtoolWithScript : public ZovtoolRun {
 // A tool step that fails ends the run with -1, its lines logged, nothing delivered.
 struct ToolFailureCase {
   const char* name;
-  int width;           // 120 takes the converter road, 520 the video road
+  int width;  // 120 takes the converter road, 520 the video road
   const char* tool;
   std::string script;  // "{real}" stands for the real program
   const char* command;
@@ -235,26 +235,33 @@ TEST_P(ZovtoolFailingTool, EndsWithMinusOneAndDeliversNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, ZovtoolFailingTool,
-    testing::Values(
-        ToolFailureCase{"BoxInsertion", 520, "mp4edit", "echo broken >&2\nexit 1\n",
-                        R"({"resourceType":"png","inputPath":"frames","fps":25})",
-                        {"AnimTool\tmergeBin2Zov result=fail\nAnimTool\tmergeBin2Zov fail\n"}},
-        // Encoding runs the real ffmpeg; only the merge, the call with a filter graph, fails.
-        ToolFailureCase{"AudioMerge", 520, "ffmpeg",
-                        "case \"$*\" in *-filter_complex*) exit 1;; esac\n"
-                        "exec '{real}' \"$@\"\n",
-                        R"({"resourceType":"png","inputPath":"frames","fps":25,"audio":"tone.mp3"})",
-                        {"AnimTool\tcreateZov result=success\nAnimTool\trun mergeAudio2Zov\n",
-                         "AnimTool\tmergeAudio2Zov result=fail\nAnimTool\tmergeAudio2Zov fail\n"}},
-        ToolFailureCase{"Converter", 120, "ZADORedurivod", "exit 2\n",
-                        R"({"resourceType":"png","inputPath":"frames","fps":12})",
-                        {"AnimTool\tcreateZov result=fail\nAnimTool\tcreateZov fail\n"}}),
+    testing::Values(ToolFailureCase{"BoxInsertion",
+                                    520,
+                                    "mp4edit",
+                                    "echo broken >&2\nexit 1\n",
+                                    R"({"resourceType":"png","inputPath":"frames","fps":25})",
+                                    {"AnimTool\tmergeBin2Zov result=fail\nAnimTool\tmergeBin2Zov fail\n"}},
+                    // Encoding runs the real ffmpeg; only the merge, the call with a filter graph, fails.
+                    ToolFailureCase{"AudioMerge",
+                                    520,
+                                    "ffmpeg",
+                                    "case \"$*\" in *-filter_complex*) exit 1;; esac\n"
+                                    "exec '{real}' \"$@\"\n",
+                                    R"({"resourceType":"png","inputPath":"frames","fps":25,"audio":"tone.mp3"})",
+                                    {"AnimTool\tcreateZov result=success\nAnimTool\trun mergeAudio2Zov\n",
+                                     "AnimTool\tmergeAudio2Zov result=fail\nAnimTool\tmergeAudio2Zov fail\n"}},
+                    ToolFailureCase{"Converter",
+                                    120,
+                                    "ZADORedurivod",
+                                    "exit 2\n",
+                                    R"({"resourceType":"png","inputPath":"frames","fps":12})",
+                                    {"AnimTool\tcreateZov result=fail\nAnimTool\tcreateZov fail\n"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ZovtoolWithScript, ConverterRoadPassesTheFramesFolderAndTheRate) {
   test::makeSoftAlphaFrames(work_ + "/small", 3, 120, 90);
-  replaceTool("ZADORedurivod", "printf '%s\\n' \"$@\" > '" + work_ + "/converter-args'\nexec '" +
-                                   real("ZADORedurivod") + "' \"$@\"\n");
+  replaceTool("ZADORedurivod",
+              "printf '%s\\n' \"$@\" > '" + work_ + "/converter-args'\nexec '" + real("ZADORedurivod") + "' \"$@\"\n");
   const auto run = convert(R"({"resourceType":"png","inputPath":"small","fps":12})");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   // The frames folder lies in the run's own folder, gone with it after delivery.

@@ -29,7 +29,7 @@ struct EnvCase {
   std::function<bool(ZovtoolEnvironment&)> setup;
   const char* shell;  // run in the work folder; {zovtool} is the program
   int exitCode;
-  const char* line;   // printed somewhere in the output
+  const char* line;  // printed somewhere in the output
   std::function<void(ZovtoolEnvironment&)> check;
 };
 void PrintTo(const EnvCase& c, std::ostream* os) { *os << c.name; }
@@ -189,8 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         EnvCase{"FifoCommandFile",
                 [](ZovtoolEnvironment& e) { return ::mkfifo(e.path("cmd.json").c_str(), 0600) == 0; },
-                "{zovtool} -configPath cmd.json", 255, "cmd.json: not a regular file",
-                [](ZovtoolEnvironment&) {}},
+                "{zovtool} -configPath cmd.json", 255, "cmd.json: not a regular file", [](ZovtoolEnvironment&) {}},
         EnvCase{"FifoInputFile",
                 [](ZovtoolEnvironment& e) {
                   e.command(R"({"resourceType":"svga","inputPath":"in.svga"})");

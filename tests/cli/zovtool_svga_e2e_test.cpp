@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 // How far the colour area of a decoded frame lies from the reference's
 // colour premultiplied over black, and the alpha area from its alpha.
 struct AreaDifference {
-  double colourMean = 0;   // per channel
-  double colourOff = 0;    // share of pixels with a channel off by more than 32
+  double colourMean = 0;  // per channel
+  double colourOff = 0;   // share of pixels with a channel off by more than 32
   double alphaMean = 0;
 };
 
@@ -174,7 +174,8 @@ TEST_F(ZovtoolSvga, SmallSilentMoviesGoToTheConverterEnlarged) {
                              R"(","hdrScaleFactorForWYMP4":1.5})");
   ASSERT_EQ(alarm.exitCode, 0) << alarm.output;
   EXPECT_TRUE(fs::is_regular_file(work_ + "/out/alarm_1x-json-zip_1.5.wymp4"));
-  const auto empty = convert(R"({"resourceType":"svga","inputPath":")" + sample("EmptyState_zip-binary+spec.svga") + R"("})");
+  const auto empty =
+      convert(R"({"resourceType":"svga","inputPath":")" + sample("EmptyState_zip-binary+spec.svga") + R"("})");
   ASSERT_EQ(empty.exitCode, 0) << empty.output;
   EXPECT_TRUE(fs::is_regular_file(work_ + "/out/EmptyState_zip-binary+spec.wymp4"));
 }
@@ -209,16 +210,16 @@ TEST_P(ZovtoolSvgaReference, FramesThroughTheMp4MatchTheReference) {
   expectReferenceFrames(work_ + "/out/" + name + ".mp4", name);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Samples, ZovtoolSvgaReference,
-    testing::Values(ReferenceCase{"audio_biling_2x-zlib-pb", VideoRoad::kAsItIs},
-                    ReferenceCase{"alarm_1x-json-zip", VideoRoad::kTextItem, "Bitmap1"},
-                    ReferenceCase{"matteBitmap_2x-zlib-pb", VideoRoad::kTextItem, "dengziqi.matte"},
-                    ReferenceCase{"EmptyState_zip-binary+spec", VideoRoad::kAddedSound}),
-    [](const auto& info) {
-      std::string name = info.param.sample;
-      return name.substr(0, name.find('_'));
-    });
+INSTANTIATE_TEST_SUITE_P(Samples, ZovtoolSvgaReference,
+                         testing::Values(ReferenceCase{"audio_biling_2x-zlib-pb", VideoRoad::kAsItIs},
+                                         ReferenceCase{"alarm_1x-json-zip", VideoRoad::kTextItem, "Bitmap1"},
+                                         ReferenceCase{"matteBitmap_2x-zlib-pb", VideoRoad::kTextItem,
+                                                       "dengziqi.matte"},
+                                         ReferenceCase{"EmptyState_zip-binary+spec", VideoRoad::kAddedSound}),
+                         [](const auto& info) {
+                           std::string name = info.param.sample;
+                           return name.substr(0, name.find('_'));
+                         });
 
 // Every file of the damaged fixtures fails with the command line's one
 // failure line and delivers nothing; the reason is printed or logged.

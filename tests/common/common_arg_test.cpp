@@ -44,7 +44,8 @@ void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 std::string expand(std::string text) {
   for (auto [key, value] :
        {std::pair<std::string, std::string>{"Z", TempDirUtil::zovRoot()}, {"R", test::tempDir() + "/1000"}}) {
-    for (std::size_t pos; (pos = text.find("{" + key + "}")) != std::string::npos;) text.replace(pos, key.size() + 2, value);
+    for (std::size_t pos; (pos = text.find("{" + key + "}")) != std::string::npos;)
+      text.replace(pos, key.size() + 2, value);
   }
   return text;
 }
@@ -82,23 +83,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "{Z}/hello/zov_frames/output/", "hello.mp4", "{Z}/hello/zov_frames/output/hello.mp4", "/w/a/output/"},
         PathCase{"SvgaEnlarged", 2, "/w/a/hello.svga", true, 1.5f, true, "{Z}/hello/zov_frames/", "{Z}/hello/",
                  "hello_1.5.wymp4", "{Z}/hello/zov_frames.qaz", "/w/a/output/"},
-        PathCase{"SvgaFactorNotDrawn", 2, "/w/a/hello.svga", true, 1.5f, false, "{Z}/hello/zov_frames/",
-                 "{Z}/hello/", "hello.wymp4", "{Z}/hello/zov_frames.qaz", "/w/a/output/"},
-        PathCase{"PngVideo", 1, "/w/frames/", false, 1.0f, false, "{Z}/zov_frames/frames/", "{R}/output/",
-                 "frames.mp4", "{R}/output/frames.mp4", "/w/output/"},
+        PathCase{"SvgaFactorNotDrawn", 2, "/w/a/hello.svga", true, 1.5f, false, "{Z}/hello/zov_frames/", "{Z}/hello/",
+                 "hello.wymp4", "{Z}/hello/zov_frames.qaz", "/w/a/output/"},
+        PathCase{"PngVideo", 1, "/w/frames/", false, 1.0f, false, "{Z}/zov_frames/frames/", "{R}/output/", "frames.mp4",
+                 "{R}/output/frames.mp4", "/w/output/"},
         PathCase{"PngConverter", 1, "/w/frames/", true, 1.0f, false, "{Z}/zov_frames/frames/", "{Z}/zov_frames/",
                  "frames.wymp4", "{Z}/zov_frames/frames.qaz", "/w/output/"},
         // A folder named through "." or ".." is the folder it resolves to, as in the cache.
-        PathCase{"PngFolderEndingInDot", 1, "/w/frames/.", false, 1.0f, false, "{Z}/zov_frames/frames/",
-                 "{R}/output/", "frames.mp4", "{R}/output/frames.mp4", "/w/output/"},
+        PathCase{"PngFolderEndingInDot", 1, "/w/frames/.", false, 1.0f, false, "{Z}/zov_frames/frames/", "{R}/output/",
+                 "frames.mp4", "{R}/output/frames.mp4", "/w/output/"},
         PathCase{"PngConverterFolderEndingInDot", 1, "/w/frames/./", true, 1.0f, false, "{Z}/zov_frames/frames/",
                  "{Z}/zov_frames/", "frames.wymp4", "{Z}/zov_frames/frames.qaz", "/w/output/"},
         PathCase{"PngFolderThroughDotDot", 1, "/w/frames/sub/..", false, 1.0f, false, "{Z}/zov_frames/frames/",
                  "{R}/output/", "frames.mp4", "{R}/output/frames.mp4", "/w/output/"},
         PathCase{"UnknownTypeIsPng", 9, "/w/frames", false, 1.0f, false, "{Z}/zov_frames/frames/", "{R}/output/",
                  "frames.mp4", "{R}/output/frames.mp4", "/w/output/"},
-        PathCase{"Webp", 3, "/w/spin.webp", true, 1.0f, false, "{Z}/spin/zov_frames/", "{Z}/spin/",
-                 "spin.wymp4", "{Z}/spin/zov_frames.qaz", "/w/output/"},
+        PathCase{"Webp", 3, "/w/spin.webp", true, 1.0f, false, "{Z}/spin/zov_frames/", "{Z}/spin/", "spin.wymp4",
+                 "{Z}/spin/zov_frames.qaz", "/w/output/"},
         PathCase{"Qaz", 4, "/w/x.qaz", true, 1.0f, false, "{Z}/x/zov_frames/", "{Z}/x/", "x.wymp4",
                  "{Z}/x/zov_frames.qaz", "/w/output/"},
         PathCase{"Lottie", 5, "/w/doc.json", true, 1.0f, false, "{Z}/doc/lottieFrames/", "{Z}/doc/", "doc.wymp4",

@@ -44,9 +44,15 @@ TEST(LogUtil, LinesOfManyThreadsStayWhole) {
 
 struct RecordingSink : LogSink {
   std::vector<std::string> calls;
-  void logInfo(std::string_view t, std::string_view m) override { calls.push_back("I " + std::string(t) + " " + std::string(m)); }
-  void logError(std::string_view t, std::string_view m) override { calls.push_back("E " + std::string(t) + " " + std::string(m)); }
-  void logWarning(std::string_view t, std::string_view m) override { calls.push_back("W " + std::string(t) + " " + std::string(m)); }
+  void logInfo(std::string_view t, std::string_view m) override {
+    calls.push_back("I " + std::string(t) + " " + std::string(m));
+  }
+  void logError(std::string_view t, std::string_view m) override {
+    calls.push_back("E " + std::string(t) + " " + std::string(m));
+  }
+  void logWarning(std::string_view t, std::string_view m) override {
+    calls.push_back("W " + std::string(t) + " " + std::string(m));
+  }
 };
 
 TEST(LogUtil, RegisteredSinkReceivesEveryLineInstead) {

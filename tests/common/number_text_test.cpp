@@ -60,15 +60,21 @@ TEST(FloatToInt, TruncatesAndSaturates) {
 
 TEST(TrimText, RemovesControlCharactersAndBlanksAtBothEnds) {
   EXPECT_EQ(trimText("  logo \t\n"), "logo");
-  EXPECT_EQ(trimText("\x01" "a b" "\x1f"), "a b");
+  EXPECT_EQ(trimText("\x01"
+                     "a b"
+                     "\x1f"),
+            "a b");
   EXPECT_EQ(trimText("   "), "");
 }
 
 TEST(RepairUtf8, ReplacesEachBadSequence) {
   EXPECT_EQ(repairUtf8("plain"), "plain");
   EXPECT_EQ(repairUtf8("\xC3\xA9"), "\xC3\xA9");
-  EXPECT_EQ(repairUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(repairUtf8("\xE2\x82"), "\xEF\xBF\xBD");           // truncated sequence: one replacement
+  EXPECT_EQ(repairUtf8("a\xFF"
+                       "b"),
+            "a\xEF\xBF\xBD"
+            "b");
+  EXPECT_EQ(repairUtf8("\xE2\x82"), "\xEF\xBF\xBD");                              // truncated sequence: one replacement
   EXPECT_EQ(repairUtf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
   EXPECT_EQ(repairUtf8("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");
 }

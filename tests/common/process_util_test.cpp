@@ -82,8 +82,9 @@ TEST(ProcessUtil, LogsTheEndOfStandardErrorLineByLine) {
       {"killed", "echo last >&2; kill -KILL $$", 128 + 9, "ERROR\tlast\nERROR\tkilled by signal 9\n"},
       {"long line is cut", "printf '" + longLine + "\\n' >&2; exit 2", 2,
        "ERROR\t" + std::string(ProcessUtil::kTailLineBytes, 'z') + "\n"},
-      {"only the last lines", "i=0; while [ $i -lt " +
-                                  std::to_string(ProcessUtil::kTailLines + 5) + " ]; do echo $i >&2; i=$((i+1)); done; exit 1",
+      {"only the last lines",
+       "i=0; while [ $i -lt " + std::to_string(ProcessUtil::kTailLines + 5) +
+           " ]; do echo $i >&2; i=$((i+1)); done; exit 1",
        1, "ERROR\t(5 earlier lines left out)\n" + lastLines},
   };
   for (const auto& c : cases) {
@@ -132,7 +133,8 @@ TEST(ProcessUtil, NeverWaitsForEverOnAStalledToolOrItsPipes) {
 TEST(ProcessUtil, ChildGetsDefaultSignalHandling) {
   ::signal(SIGPIPE, SIG_IGN);
   // A tool writing into a closed pipe must end by SIGPIPE, as it would from a shell.
-  auto result = ProcessUtil::run({"/bin/sh", "-c", "v=$(awk '/SigIgn/ {print $2}' /proc/self/status); [ $((0x$v & 0x1000)) -eq 0 ]"});
+  auto result = ProcessUtil::run(
+      {"/bin/sh", "-c", "v=$(awk '/SigIgn/ {print $2}' /proc/self/status); [ $((0x$v & 0x1000)) -eq 0 ]"});
   ::signal(SIGPIPE, SIG_DFL);
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(*result, 0) << "the child inherited ignored signals";
@@ -151,7 +153,8 @@ TEST(ProcessUtil, PassesArgumentsWithBlanksWholeAndClosesOtherDescriptors) {
   const std::string out = dir + "/a b.txt";
   int held[6];
   for (int& fd : held) fd = ::open("/dev/null", O_RDONLY);  // inheritable on purpose
-  auto result = ProcessUtil::run({"/bin/sh", "-c", "printf '%s' \"$1\" > \"$1\"; ls /proc/self/fd | wc -l >> \"$1\"", "sh", out});
+  auto result =
+      ProcessUtil::run({"/bin/sh", "-c", "printf '%s' \"$1\" > \"$1\"; ls /proc/self/fd | wc -l >> \"$1\"", "sh", out});
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(*result, 0);
   const std::string text = test::readFile(out);

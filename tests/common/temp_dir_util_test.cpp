@@ -85,7 +85,7 @@ TEST(TempDirUtil, InputInsideItsWorkFolderIsSeenByTextAndByLinks) {
       {outside + "/spin.webp", false},
       {work + "/spin.webp", true},
       {TempDirUtil::zovRoot() + "/other/../spin/spin.webp", true},
-      {work + "/out/spin.webp", true},  // the path runs through the folder, the target lies outside
+      {work + "/out/spin.webp", true},    // the path runs through the folder, the target lies outside
       {outside + "/in/spin.webp", true},  // the path lies outside, the link leads into the folder
   };
   for (const auto& c : cases) EXPECT_EQ(TempDirUtil::liesInWorkDir(c.input), c.inside) << c.input;

@@ -25,9 +25,8 @@ TEST(ZuxTypes, SourceObjectsFollowTheirType) {
             R"("textAlignment":"-1","fontSize":"24.0","fitType":"fitXY","w":80,"h":20})");
   text.color.reset();
   text.fontSize = 12.5f;
-  EXPECT_EQ(text.toJson(),
-            R"({"srcId":"1","srcType":"txt","srcTag":"name","style":"b","loadType":"local",)"
-            R"("textAlignment":"-1","fontSize":"12.5","fitType":"fitXY","w":80,"h":20})");
+  EXPECT_EQ(text.toJson(), R"({"srcId":"1","srcType":"txt","srcTag":"name","style":"b","loadType":"local",)"
+                           R"("textAlignment":"-1","fontSize":"12.5","fitType":"fitXY","w":80,"h":20})");
 
   SrcEntry image;
   image.srcId = "0";
@@ -47,7 +46,8 @@ TEST(ZuxTypes, RectsAndMaskFrames) {
   EXPECT_EQ((FrameRect{204, 0, 100, 100}).toJson(), "[204,0,100,100]");
   EXPECT_EQ((FrameRect{-1, 2, 3, 4}).toJson(), "[-1,2,3,4]");
   MaskFrame frame{3, {MaskFrameObj{"0", 0, {10, 20, 80, 120}, {204, 104, 69, 104}}}};
-  EXPECT_EQ(frame.toJson(), R"({"i":3,"obj":[{"srcId":"0","z":0,"frame":[10,20,80,120],"mFrame":[204,104,69,104],"mt":0}]})");
+  EXPECT_EQ(frame.toJson(),
+            R"({"i":3,"obj":[{"srcId":"0","z":0,"frame":[10,20,80,120],"mFrame":[204,104,69,104],"mt":0}]})");
   EXPECT_EQ(jsonString("a\nb\x01"), "\"a\\nb\\u0001\"");
 }
 

@@ -94,7 +94,8 @@ TEST(AnimTool, VideoRoadLeavesConfigurationBoxAndDigest) {
   EXPECT_EQ(test::topLevelBox(product, "zuxt"), test::readFile(w + "zuxc.json"));
   EXPECT_EQ(test::topLevelBoxTypes(product), "ftyp free moov zuxt mdat");  // inserted at index 3, media last
   EXPECT_EQ(test::readFile(w + "md5.txt"), Md5Util::digestFile(product).value());
-  for (const char* temp : {"tmp_video.mp4", "tmp_video_audio.mp4", "zuxc.bin"}) EXPECT_FALSE(fs::exists(w + temp)) << temp;
+  for (const char* temp : {"tmp_video.mp4", "tmp_video_audio.mp4", "zuxc.bin"})
+    EXPECT_FALSE(fs::exists(w + temp)) << temp;
   arg->cleanWorkFiles();
   EXPECT_FALSE(fs::exists(arg->workRootDir));
 }
@@ -141,7 +142,8 @@ TEST(AnimTool, ADynamicItemWithoutMaskSaysWhy) {
   arg.srcList.items.back().srcTag = "logo";
   test::LogRecorder::instance().clear();
   EXPECT_FALSE(AnimTool::checkSrc(arg));
-  EXPECT_TRUE(test::LogRecorder::instance().contains("E AnimTool dynamic item \"logo\": its mask folder logo has no 000.png"));
+  EXPECT_TRUE(
+      test::LogRecorder::instance().contains("E AnimTool dynamic item \"logo\": its mask folder logo has no 000.png"));
 }
 
 }  // namespace

@@ -29,8 +29,7 @@ TEST(BilinearScaler, SamplesAtPixelCentresWithClampedEdges) {
 }
 
 TEST(BilinearScaler, TransparentNeighboursDoNotTintTheColour) {
-  EXPECT_EQ(BilinearScaler::scale(row({0xFFFF0000, 0x0000FF00}), 1, 1).pixels,
-            std::vector<std::uint32_t>{0x80FF0000});
+  EXPECT_EQ(BilinearScaler::scale(row({0xFFFF0000, 0x0000FF00}), 1, 1).pixels, std::vector<std::uint32_t>{0x80FF0000});
 }
 
 TEST(BilinearScaler, UniformImagesStayUniformAtAnySize) {

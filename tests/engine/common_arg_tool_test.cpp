@@ -29,7 +29,9 @@ class CheckTest : public ::testing::Test {
     for (int i = 1; i < frames; ++i) test::writeFile(dir_ + frameFileName(i), "");
     return dir_;
   }
-  bool errorLogged(const std::string& message) { return LogRecorder::instance().contains("E CommonArgTool " + message); }
+  bool errorLogged(const std::string& message) {
+    return LogRecorder::instance().contains("E CommonArgTool " + message);
+  }
 
   CommonArg arg_;
   std::string dir_;
@@ -72,8 +74,15 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"SmallScaleClampedUp", 100, 100, 0.3f, {104, 0, 50, 50}, false, 160, 112, 0.5f},
                       LayoutCase{"LargeScaleClampedDown", 100, 100, 1.7f, {104, 0, 100, 100}, false, 208, 112, 1.0f},
                       LayoutCase{"MultiplesOf16Stay", 60, 64, 0.6f, {64, 0, 36, 38}, false, 112, 64, 0.6f},
-                      LayoutCase{"NotANumberScaleLeavesNoAlphaArea", 100, 100, std::nanf(""), {104, 0, 0, 0}, false,
-                                 112, 112, std::nanf("")}),
+                      LayoutCase{"NotANumberScaleLeavesNoAlphaArea",
+                                 100,
+                                 100,
+                                 std::nanf(""),
+                                 {104, 0, 0, 0},
+                                 false,
+                                 112,
+                                 112,
+                                 std::nanf("")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommonArgToolLayout, SizesBeyond32BitsAreExactIn64BitsAndPlacesSaturate) {
@@ -92,7 +101,8 @@ TEST_F(CheckTest, CountsFramesUpToTheFirstGapAndAtMost1000AndSaysWhatIsLeftOut) 
   for (const char* name : {"003.png", "004.png", "0005.png", "x.png"}) test::writeFile(dir_ + name, "");
   ASSERT_TRUE(CommonArgTool::check(arg_, nullptr));
   EXPECT_EQ(arg_.totalFrame, 2);
-  EXPECT_TRUE(LogRecorder::instance().contains("W CommonArgTool frame 002.png is missing: the 2 frames after it are left out"));
+  EXPECT_TRUE(
+      LogRecorder::instance().contains("W CommonArgTool frame 002.png is missing: the 2 frames after it are left out"));
 
   LogRecorder::instance().clear();
   framesOf(8, 8, 1003);
@@ -155,9 +165,9 @@ TEST_F(CheckTest, SmallPlainAnimationsTakeTheConverterRoad) {
   };
   const std::string mp3 = test::makeScratchDir("audio") + "/song.mp3";
   test::writeFile(mp3, "id3");
-  for (const Case& c : {Case{500, 500, false, false, true}, Case{501, 500, false, false, false},
-                        Case{500, 501, false, false, false}, Case{500, 500, true, false, false},
-                        Case{500, 500, false, true, false}}) {
+  for (const Case& c :
+       {Case{500, 500, false, false, true}, Case{501, 500, false, false, false}, Case{500, 501, false, false, false},
+        Case{500, 500, true, false, false}, Case{500, 500, false, true, false}}) {
     CommonArg arg;
     dir_ = test::preparePngFramesDir(arg, "/input/anim");
     test::writeImage(dir_ + "000.png", test::filled(c.w, c.h, 0xFF000000));

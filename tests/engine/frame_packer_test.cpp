@@ -79,7 +79,7 @@ TEST_F(PackImageTest, HalfScaleAlphaIsABilinearReductionOfTheWholeFrame) {
   // 5|6 of rows 1|2, and nothing else counts.
   Image frame(8, 4, 0x00FFFFFF);
   const auto alpha = [&](int x, int y, std::uint32_t a) { frame.set(x, y, a << 24 | 0xFFFFFFu); };
-  alpha(1, 1, 0), alpha(2, 1, 40), alpha(1, 2, 80), alpha(2, 2, 120);    // mean 60
+  alpha(1, 1, 0), alpha(2, 1, 40), alpha(1, 2, 80), alpha(2, 2, 120);      // mean 60
   alpha(5, 1, 200), alpha(6, 1, 200), alpha(5, 2, 200), alpha(6, 2, 200);  // mean 200
   alpha(3, 1, 255), alpha(0, 3, 255), alpha(7, 0, 255);                    // outside both samples
   const Image packed = packer_.packImage(frame, arg_);
@@ -87,7 +87,7 @@ TEST_F(PackImageTest, HalfScaleAlphaIsABilinearReductionOfTheWholeFrame) {
   ASSERT_EQ(packed.height, 16);
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) {
-      std::uint32_t expected = 0xFF000000u;  // gap and margins
+      std::uint32_t expected = 0xFF000000u;                                             // gap and margins
       if (x < 4 && y < 2) expected = 0xFF000000u | (frame.at(x, y) >> 24) * 0x010101u;  // white over black
       if (y == 6 && x == 0) expected = 0xFF3C3C3Cu;
       if (y == 6 && x == 1) expected = 0xFFC8C8C8u;

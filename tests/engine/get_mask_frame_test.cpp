@@ -155,8 +155,9 @@ TEST_F(MaskTest, PackingSkipsAMaskWithoutRoomAndKeepsTheFrame) {
   addSource({{0, {0, 0, 100, 90}}});
   addSource({{0, {0, 0, 50, 50}}});
   EXPECT_EQ(placed(pack()), (std::vector<FrameRect>{{204, 104, 100, 90}}));
-  EXPECT_EQ(warnings(), std::vector<std::string>{
-                            "W GetMaskFrame frameIndex[0] no space left for src=1, its mask is left out of this frame"});
+  EXPECT_EQ(warnings(),
+            std::vector<std::string>{
+                "W GetMaskFrame frameIndex[0] no space left for src=1, its mask is left out of this frame"});
 }
 
 TEST_F(MaskTest, MeasuringDoesNotGrowWhenHeightCannotHelp) {

@@ -130,18 +130,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DecodeCase{"Grey", makePng(2, 1, 8, 0, {{100, 7}}), {0xFF646464, 0xFF070707}},
         DecodeCase{"GreyAlpha", makePng(1, 1, 8, 4, {{200, 50}}), {0x32C8C8C8}},
-        DecodeCase{"PaletteWithTransparency", makePng(2, 1, 8, 3, {{0, 1}}, {10, 20, 30, 40, 50, 60}, {128}),
+        DecodeCase{"PaletteWithTransparency",
+                   makePng(2, 1, 8, 3, {{0, 1}}, {10, 20, 30, 40, 50, 60}, {128}),
                    {0x800A141E, 0xFF28323C}},
         DecodeCase{"RgbIsOpaque", makePng(1, 1, 8, 2, {{1, 2, 3}}), {0xFF010203}},
-        DecodeCase{"RgbKeyColourIsTransparent", makePng(2, 1, 8, 2, {{1, 2, 3, 4, 5, 6}}, {}, {0, 1, 0, 2, 0, 3}),
+        DecodeCase{"RgbKeyColourIsTransparent",
+                   makePng(2, 1, 8, 2, {{1, 2, 3, 4, 5, 6}}, {}, {0, 1, 0, 2, 0, 3}),
                    {0x00010203, 0xFF040506}},
-        DecodeCase{"Rgba16", makePng(1, 1, 16, 6, {{0x80, 0x80, 0x40, 0x40, 0xFF, 0xFF, 0x80, 0x80}}),
-                   {0x808040FF}},
+        DecodeCase{"Rgba16", makePng(1, 1, 16, 6, {{0x80, 0x80, 0x40, 0x40, 0xFF, 0xFF, 0x80, 0x80}}), {0x808040FF}},
         // Wider than the blocks the conversion works in, with a remainder.
         DecodeCase{"RgbaRowOf19", makePng(19, 1, 8, 6, {distinctRgbaRow(19)}), distinctArgbRow(19)},
         // Adam7 puts the two pixels of a 2 × 1 image in passes 1 and 6.
-        DecodeCase{"Interlaced", makePng(2, 1, 8, 6, {{1, 2, 3, 4}, {5, 6, 7, 8}}, {}, {}, true),
-                   {0x04010203, 0x08050607}},
+        DecodeCase{
+            "Interlaced", makePng(2, 1, 8, 6, {{1, 2, 3, 4}, {5, 6, 7, 8}}, {}, {}, true), {0x04010203, 0x08050607}},
         DecodeCase{"Bmp", makeBmp(2, 2, 9, 8, 7), {0xFF090807, 0xFF090807, 0xFF090807, 0xFF090807}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/video_steps.h"
 #include "common/temp_dir_util.h"
+#include "engine/video_steps.h"
 #include "support/test_support.h"
 
 namespace zov {
@@ -14,18 +14,52 @@ TEST(VideoSteps, EncodeArgumentsFollowTheCodecAndRateMode) {
   arg.workRootDir = "/t/1000";
   arg.resMediaType = kResPng;
   arg.ffmpegCmd = "./mac/ffmpeg";
-  EXPECT_EQ(VideoSteps::encodeArgs(arg),
-            (Args{"./mac/ffmpeg", "-framerate", "25", "-i", "/t/1000/output/frames/%03d.png", "-pix_fmt", "yuv420p",
-                  "-vcodec", "libx264", "-b:v", "1000k", "-profile:v", "main", "-level", "4.0", "-bf", "0", "-bufsize",
-                  "2000k", "-y", "/t/1000/output/tmp_video.mp4"}));
+  EXPECT_EQ(VideoSteps::encodeArgs(arg), (Args{"./mac/ffmpeg",
+                                               "-framerate",
+                                               "25",
+                                               "-i",
+                                               "/t/1000/output/frames/%03d.png",
+                                               "-pix_fmt",
+                                               "yuv420p",
+                                               "-vcodec",
+                                               "libx264",
+                                               "-b:v",
+                                               "1000k",
+                                               "-profile:v",
+                                               "main",
+                                               "-level",
+                                               "4.0",
+                                               "-bf",
+                                               "0",
+                                               "-bufsize",
+                                               "2000k",
+                                               "-y",
+                                               "/t/1000/output/tmp_video.mp4"}));
   arg.enableH265 = true;
   arg.enableCrf = true;
   arg.fps = 30;
   arg.workRootDir = "/t/50%/1000";  // a "%" in the folder is doubled in the pattern only
-  EXPECT_EQ(VideoSteps::encodeArgs(arg),
-            (Args{"./mac/ffmpeg", "-framerate", "30", "-i", "/t/50%%/1000/output/frames/%03d.png", "-pix_fmt", "yuv420p",
-                  "-vcodec", "libx265", "-crf", "29", "-profile:v", "main", "-level", "4.0", "-tag:v", "hvc1",
-                  "-bufsize", "2000k", "-y", "/t/50%/1000/output/tmp_video.mp4"}));
+  EXPECT_EQ(VideoSteps::encodeArgs(arg), (Args{"./mac/ffmpeg",
+                                               "-framerate",
+                                               "30",
+                                               "-i",
+                                               "/t/50%%/1000/output/frames/%03d.png",
+                                               "-pix_fmt",
+                                               "yuv420p",
+                                               "-vcodec",
+                                               "libx265",
+                                               "-crf",
+                                               "29",
+                                               "-profile:v",
+                                               "main",
+                                               "-level",
+                                               "4.0",
+                                               "-tag:v",
+                                               "hvc1",
+                                               "-bufsize",
+                                               "2000k",
+                                               "-y",
+                                               "/t/50%/1000/output/tmp_video.mp4"}));
 }
 
 TEST(VideoSteps, OneClipFromTheStartKeepsThePlainMerge) {
@@ -40,9 +74,9 @@ TEST(VideoSteps, OneClipFromTheStartKeepsThePlainMerge) {
   const std::string w = TempDirUtil::zovRoot() + "/a/zov_frames/output/";
   // A relative name shaped like a protocol reaches ffmpeg as a plain file path.
   EXPECT_EQ(argv[4].front(), '/');
-  EXPECT_EQ(argv, (Args{"ffmpeg", "-i", w + "tmp_video.mp4", "-i", argv[4], "-filter_complex",
-                        "[1:a]concat=n=1:v=0:a=1[a]", "-map", "0:v", "-map", "[a]", "-c:v", "copy", "-c:a", "aac", "-y",
-                        w + "tmp_video_audio.mp4"}));
+  EXPECT_EQ(argv,
+            (Args{"ffmpeg", "-i", w + "tmp_video.mp4", "-i", argv[4], "-filter_complex", "[1:a]concat=n=1:v=0:a=1[a]",
+                  "-map", "0:v", "-map", "[a]", "-c:v", "copy", "-c:a", "aac", "-y", w + "tmp_video_audio.mp4"}));
 }
 
 TEST(VideoSteps, ClipsPlayWhereTheMovieStartsThem) {

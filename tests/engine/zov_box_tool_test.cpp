@@ -25,7 +25,8 @@ TEST(ZovBoxTool, WrapsTheConfigurationIntoOneBox) {
     EXPECT_EQ(**box, dir + "/out/new/zuxc.bin");
     const std::string bytes = test::readFile(**box);
     ASSERT_EQ(bytes.size(), length + 8);
-    const std::uint32_t size = std::uint32_t(std::uint8_t(bytes[0])) << 24 | std::uint32_t(std::uint8_t(bytes[1])) << 16 |
+    const std::uint32_t size = std::uint32_t(std::uint8_t(bytes[0])) << 24 |
+                               std::uint32_t(std::uint8_t(bytes[1])) << 16 |
                                std::uint32_t(std::uint8_t(bytes[2])) << 8 | std::uint8_t(bytes[3]);
     EXPECT_EQ(size, length + 8);
     EXPECT_EQ(bytes.substr(4, 4), "zuxt");

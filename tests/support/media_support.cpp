@@ -22,8 +22,9 @@ void mustRun(const std::string& command) {
 }
 
 std::string probeField(const std::string& file, const std::string& stream, const std::string& entries) {
-  const auto r = runShell("ffprobe -v error -select_streams " + stream + " -count_frames -show_entries stream=" + entries +
-                          " -of default=noprint_wrappers=1 '" + file + "'");
+  const auto r =
+      runShell("ffprobe -v error -select_streams " + stream + " -count_frames -show_entries stream=" + entries +
+               " -of default=noprint_wrappers=1 '" + file + "'");
   return r.output;
 }
 
@@ -60,7 +61,8 @@ void makeSoftAlphaFrames(const std::string& dir, int count, int w, int h) {
   fs::create_directories(dir);
   const std::string r = std::to_string(std::min(w, h) / 2);
   mustRun(ffmpeg() + "-f lavfi -i \"nullsrc=s=" + std::to_string(w) + "x" + std::to_string(h) +
-          ":r=25,format=rgba,geq=r='255':g='trunc(60+150*X/W)':b='trunc(40+200*Y/H)':a='trunc(clip(255*(1-hypot(X-W/2-W/4*cos(N/5),Y-H/2)/" +
+          ":r=25,format=rgba,geq=r='255':g='trunc(60+150*X/W)':b='trunc(40+200*Y/H)':a='trunc(clip(255*(1-hypot(X-W/"
+          "2-W/4*cos(N/5),Y-H/2)/" +
           r + "),0,255))'\" -frames:v " + std::to_string(count) + " -start_number 0 '" + dir + "/%03d.png'");
 }
 
@@ -113,13 +115,14 @@ std::string topLevelBox(const std::string& file, const std::string& type) {
 
 std::string topLevelBoxTypes(const std::string& file) {
   std::string types;
-  forEachTopLevelBox(readFile(file), [&](const std::string& t, const std::string&) { types += (types.empty() ? "" : " ") + t; });
+  forEachTopLevelBox(readFile(file),
+                     [&](const std::string& t, const std::string&) { types += (types.empty() ? "" : " ") + t; });
   return types;
 }
 
 std::optional<Image> decodeFrame(const std::string& video, int n, const std::string& scratchPng) {
-  mustRun(ffmpeg() + "-i '" + video + "' -vf \"select=eq(n\\," + std::to_string(n) + ")\" -frames:v 1 -pix_fmt rgb24 '" +
-          scratchPng + "'");
+  mustRun(ffmpeg() + "-i '" + video + "' -vf \"select=eq(n\\," + std::to_string(n) +
+          ")\" -frames:v 1 -pix_fmt rgb24 '" + scratchPng + "'");
   return ImageUtil::read(scratchPng);
 }
 

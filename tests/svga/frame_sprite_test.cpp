@@ -61,9 +61,10 @@ TEST(SpriteFrameJson, ReadsItsKeys) {
   EXPECT_EQ(minimal.alpha, 0);
   EXPECT_TRUE(minimal.transform.isIdentity());
   EXPECT_FALSE(minimal.maskPath);
-  EXPECT_FALSE(jsonFrame({{"layout", json::object()}, {"transform", json::object()}, {"shapes", json::array()},
-                          {"clipPath", ""}})
-                   .maskPath);
+  EXPECT_FALSE(
+      jsonFrame(
+          {{"layout", json::object()}, {"transform", json::object()}, {"shapes", json::array()}, {"clipPath", ""}})
+          .maskPath);
 }
 
 // Real files carry frames written as {} (a sprite that is not on screen then);
@@ -97,18 +98,18 @@ json frameWith(json shapes) {
 }
 
 TEST(Sprite, KeepFramesShareTheShapesOfTheFrameBefore) {
-  const json sprite = {{"imageKey", "a"},
-                       {"frames",
-                        {frameWith({shapeOf("ellipse")}), frameWith({shapeOf("keep")}),
-                         frameWith({shapeOf("keep"), shapeOf("rect")}), frameWith({shapeOf("rect"), shapeOf("keep")}),
-                         frameWith(json::array()), frameWith({shapeOf("keep")})}}};
+  const json sprite = {
+      {"imageKey", "a"},
+      {"frames",
+       {frameWith({shapeOf("ellipse")}), frameWith({shapeOf("keep")}), frameWith({shapeOf("keep"), shapeOf("rect")}),
+        frameWith({shapeOf("rect"), shapeOf("keep")}), frameWith(json::array()), frameWith({shapeOf("keep")})}}};
   const auto built = SVGAVideoSpriteEntity::fromJson(sprite);
   ASSERT_TRUE(built.ok()) << built.error().text;
   const auto& f = built->frames;
   ASSERT_EQ(f.size(), 6u);
   EXPECT_EQ(f[1].shapes, f[0].shapes);
   EXPECT_EQ(f[2].shapes, f[0].shapes);  // its rectangle is gone
-  EXPECT_EQ(f[3].shapes->size(), 2u);    // keep in second place changes nothing
+  EXPECT_EQ(f[3].shapes->size(), 2u);   // keep in second place changes nothing
   EXPECT_NE(f[3].shapes, f[2].shapes);
   EXPECT_EQ(f[5].shapes, f[4].shapes);  // takes the empty list
   EXPECT_TRUE(f[5].shapes->empty());

@@ -58,9 +58,9 @@ TEST(MovieMessage, LoadsImagesAndWritesTheMissingFiles) {
   test::writeFile(dir + "/fromfile.png", blue);
   MovieEntity m;
   test::writeFile(dir + "/named.png", blue);  // a short value names a file the archive brought
-  m.images = {{"img", bytesOf(red)},           {"tiny", bytesOf("abc")},        {"song", bytesOf(kId3)},
-              {"song2", bytesOf(kMp3Frame)},   {"extracted", bytesOf(red)},     {"fromfile", bytesOf("not an image")},
-              {"broken", bytesOf("garbage!")}, {"a.matte", bytesOf(red)},       {"named", bytesOf("D07")}};
+  m.images = {{"img", bytesOf(red)},           {"tiny", bytesOf("abc")},    {"song", bytesOf(kId3)},
+              {"song2", bytesOf(kMp3Frame)},   {"extracted", bytesOf(red)}, {"fromfile", bytesOf("not an image")},
+              {"broken", bytesOf("garbage!")}, {"a.matte", bytesOf(red)},   {"named", bytesOf("D07")}};
   const auto movie = messageMovie(m, dir);
 
   ASSERT_EQ(movie.imageMap.size(), 5u);

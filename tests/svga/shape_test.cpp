@@ -22,9 +22,9 @@ VectorPath outline(const SVGAVideoShapeEntity& shape) {
 
 TEST(ShapeJson, TypeIsMatchedIgnoringCase) {
   const std::pair<json, Type> cases[] = {
-      {"RECT", Type::rect},       {"Rect", Type::rect},       {"ellipse", Type::ellipse}, {"KEEP", Type::keep},
-      {"shape", Type::shape},     {"circle", Type::shape},    {5, Type::shape},           {nullptr, Type::shape},
-      {"\u212Aeep", Type::keep},  {"ELLıPSE", Type::ellipse},
+      {"RECT", Type::rect},      {"Rect", Type::rect},       {"ellipse", Type::ellipse}, {"KEEP", Type::keep},
+      {"shape", Type::shape},    {"circle", Type::shape},    {5, Type::shape},           {nullptr, Type::shape},
+      {"\u212Aeep", Type::keep}, {"ELLıPSE", Type::ellipse},
   };
   for (const auto& [type, expected] : cases) EXPECT_EQ(fromJson({{"type", type}}).type, expected) << type.dump();
   EXPECT_EQ(fromJson(json::object()).type, Type::shape);
@@ -49,21 +49,20 @@ TEST_P(ShapeJsonColour, ScalesEachRangeOnItsOwn) {
   EXPECT_EQ(shape->styles->stroke, *c.packed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shape, ShapeJsonColour,
-    ::testing::Values(ColourCase{"UnitRange", {1, 0, 0, 1}, 0xFFFF0000u},
-                      ColourCase{"ByteRange", {255, 0, 0, 255}, 0xFFFF0000u},
-                      ColourCase{"AlphaOneIsUnitRange", {255, 0, 0, 1}, 0xFFFF0000u},
-                      ColourCase{"Halves", {0.5, 0.5, 0.5, 0.5}, 0x7F7F7F7Fu},
-                      ColourCase{"ChannelsAboveOneAreBytes", {2, 0, 0, 0.5}, 0x7F020000u},
-                      ColourCase{"FractionalBytesTruncate", {1.5, 0, 0, 1}, 0xFF010000u},
-                      ColourCase{"NotANumberCountsAsNaN", {"x", 0, 0, 1}, 0xFF000000u},
-                      ColourCase{"ThreeElementsIsNoColour", {1, 0, 0}, 0u},
-                      ColourCase{"NotAnArrayIsNoColour", "red", 0u},
-                      ColourCase{"AboveByteRangeFails", {300, 0, 0, 1}, std::nullopt},
-                      ColourCase{"NegativeFails", {-1, 0, 0, 1}, std::nullopt},
-                      ColourCase{"AlphaAboveByteRangeFails", {0, 0, 0, 256}, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shape, ShapeJsonColour,
+                         ::testing::Values(ColourCase{"UnitRange", {1, 0, 0, 1}, 0xFFFF0000u},
+                                           ColourCase{"ByteRange", {255, 0, 0, 255}, 0xFFFF0000u},
+                                           ColourCase{"AlphaOneIsUnitRange", {255, 0, 0, 1}, 0xFFFF0000u},
+                                           ColourCase{"Halves", {0.5, 0.5, 0.5, 0.5}, 0x7F7F7F7Fu},
+                                           ColourCase{"ChannelsAboveOneAreBytes", {2, 0, 0, 0.5}, 0x7F020000u},
+                                           ColourCase{"FractionalBytesTruncate", {1.5, 0, 0, 1}, 0xFF010000u},
+                                           ColourCase{"NotANumberCountsAsNaN", {"x", 0, 0, 1}, 0xFF000000u},
+                                           ColourCase{"ThreeElementsIsNoColour", {1, 0, 0}, 0u},
+                                           ColourCase{"NotAnArrayIsNoColour", "red", 0u},
+                                           ColourCase{"AboveByteRangeFails", {300, 0, 0, 1}, std::nullopt},
+                                           ColourCase{"NegativeFails", {-1, 0, 0, 1}, std::nullopt},
+                                           ColourCase{"AlphaAboveByteRangeFails", {0, 0, 0, 256}, std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ShapeMessage, ColoursScaleInSinglePrecision) {
   using svga2zov::RGBAColor;
@@ -128,11 +127,12 @@ TEST(ShapeJson, TransformAndStrokeWidthAreSingleFloats) {
 }
 
 TEST(ShapeJson, OutlinesByType) {
-  const auto ellipse = fromJson({{"type", "ELLIPSE"}, {"args", {{"x", 10}, {"y", 10}, {"radiusX", 5}, {"radiusY", 5}}}});
+  const auto ellipse =
+      fromJson({{"type", "ELLIPSE"}, {"args", {{"x", 10}, {"y", 10}, {"radiusX", 5}, {"radiusY", 5}}}});
   EXPECT_EQ(outline(ellipse).toPainterPath().boundingRect(), QRectF(5, 5, 10, 10));
 
-  const auto rounded = fromJson(
-      {{"type", "rect"}, {"args", {{"x", 0}, {"y", 0}, {"width", 20}, {"height", 10}, {"cornerRadius", 4}}}});
+  const auto rounded =
+      fromJson({{"type", "rect"}, {"args", {{"x", 0}, {"y", 0}, {"width", 20}, {"height", 10}, {"cornerRadius", 4}}}});
   const QPainterPath path = outline(rounded).toPainterPath();
   EXPECT_EQ(path.boundingRect(), QRectF(0, 0, 20, 10));
   // The rounding radius is half the corner value: (0.5, 0.5) lies outside an
@@ -142,8 +142,8 @@ TEST(ShapeJson, OutlinesByType) {
 
   const auto withoutCorner = fromJson({{"type", "rect"}, {"args", {{"x", 0}, {"y", 0}, {"width", 2}, {"height", 2}}}});
   EXPECT_TRUE(outline(withoutCorner).empty());
-  const auto negative = fromJson(
-      {{"type", "rect"}, {"args", {{"x", 0}, {"y", 0}, {"width", -2}, {"height", 2}, {"cornerRadius", 0}}}});
+  const auto negative =
+      fromJson({{"type", "rect"}, {"args", {{"x", 0}, {"y", 0}, {"width", -2}, {"height", 2}, {"cornerRadius", 0}}}});
   EXPECT_TRUE(outline(negative).empty());
 
   EXPECT_TRUE(outline(fromJson({{"type", "shape"}, {"args", {{"d", ""}}}})).empty());

@@ -32,9 +32,9 @@ TEST(MessageDecoding, ReadsEveryFieldOfTheLeafMessages) {
   EXPECT_EQ(decoded<RGBAColor>(floatField(1, .1f) + floatField(2, .2f) + floatField(3, .3f) + floatField(4, .4f)),
             (RGBAColor{.1f, .2f, .3f, .4f}));
   EXPECT_EQ(decoded<ShapeArgs>(bytesField(1, "M 0 0")), ShapeArgs{"M 0 0"});
-  EXPECT_EQ(decoded<RectArgs>(floatField(1, 1) + floatField(2, 2) + floatField(3, 3) + floatField(4, 4) +
-                              floatField(5, 5)),
-            (RectArgs{1, 2, 3, 4, 5}));
+  EXPECT_EQ(
+      decoded<RectArgs>(floatField(1, 1) + floatField(2, 2) + floatField(3, 3) + floatField(4, 4) + floatField(5, 5)),
+      (RectArgs{1, 2, 3, 4, 5}));
   EXPECT_EQ(decoded<EllipseArgs>(floatField(1, 1) + floatField(2, 2) + floatField(3, 3) + floatField(4, 4)),
             (EllipseArgs{1, 2, 3, 4}));
   EXPECT_EQ(decoded<MovieParams>(floatField(1, 300) + floatField(2, 200) + int32Field(3, 30) + int32Field(4, 90)),
@@ -55,18 +55,17 @@ TEST(MessageDecoding, ReadsEveryFieldOfTheLeafMessages) {
   style.lineDashI = 4;
   style.lineDashII = 5;
   style.lineDashIII = 6;
-  EXPECT_EQ(decoded<ShapeStyle>(bytesField(1, floatField(1, 1)) + bytesField(2, floatField(2, 1)) +
-                                floatField(3, 2) + int32Field(4, 2) + int32Field(5, 2) + floatField(6, 3) +
-                                floatField(7, 4) + floatField(8, 5) + floatField(9, 6)),
+  EXPECT_EQ(decoded<ShapeStyle>(bytesField(1, floatField(1, 1)) + bytesField(2, floatField(2, 1)) + floatField(3, 2) +
+                                int32Field(4, 2) + int32Field(5, 2) + floatField(6, 3) + floatField(7, 4) +
+                                floatField(8, 5) + floatField(9, 6)),
             style);
 }
 
 TEST(MessageDecoding, ReadsTheNestedMessagesOfAMovie) {
-  const std::string shape = int32Field(1, 1) + bytesField(3, floatField(3, 10)) +
-                            bytesField(10, floatField(3, 2)) + bytesField(11, floatField(5, 7));
-  const std::string frame = floatField(1, .5f) + bytesField(2, floatField(3, 20)) +
-                            bytesField(3, floatField(6, 9)) + bytesField(4, "M 1 1") + bytesField(5, shape) +
-                            bytesField(5, int32Field(1, 3));
+  const std::string shape = int32Field(1, 1) + bytesField(3, floatField(3, 10)) + bytesField(10, floatField(3, 2)) +
+                            bytesField(11, floatField(5, 7));
+  const std::string frame = floatField(1, .5f) + bytesField(2, floatField(3, 20)) + bytesField(3, floatField(6, 9)) +
+                            bytesField(4, "M 1 1") + bytesField(5, shape) + bytesField(5, int32Field(1, 3));
   const std::string sprite = bytesField(1, "img") + bytesField(2, frame) + bytesField(2, "") + bytesField(3, "m.matte");
   const std::string movie = bytesField(1, "2.0.0") + bytesField(2, int32Field(3, 24)) +
                             bytesField(3, bytesField(1, "img") + bytesField(2, "PNGDATA")) + bytesField(4, sprite) +
@@ -124,8 +123,8 @@ TEST(MessageDecoding, SkipsFieldsOutsideTheSchemaInEveryWireType) {
 TEST(MessageDecoding, LastOccurrenceWinsAndNestedMessagesAreReplacedNotMerged) {
   EXPECT_EQ(decoded<RectArgs>(floatField(1, 1) + floatField(1, 2)).x, 2.0f);
   EXPECT_EQ(decoded<SpriteEntity>(bytesField(1, "a") + bytesField(1, "b")).imageKey, "b");
-  const ShapeStyle style = decoded<ShapeStyle>(bytesField(1, floatField(1, .5f) + floatField(2, .5f)) +
-                                               bytesField(1, floatField(3, .25f)));
+  const ShapeStyle style =
+      decoded<ShapeStyle>(bytesField(1, floatField(1, .5f) + floatField(2, .5f)) + bytesField(1, floatField(3, .25f)));
   EXPECT_EQ(style.fill, (RGBAColor{std::nullopt, std::nullopt, .25f, std::nullopt}));
   const ShapeEntity shape = decoded<ShapeEntity>(bytesField(11, floatField(1, 2)) + bytesField(11, floatField(6, 3)));
   EXPECT_EQ(shape.transform, (Transform{std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 3}));
@@ -172,11 +171,14 @@ TEST(MessageDecoding, OneOfMembersClearEachOther) {
   auto built = ShapeEntity::build(ShapeType::RECT, ShapeArgs{}, RectArgs{}, std::nullopt, std::nullopt, std::nullopt);
   ASSERT_FALSE(built.ok());
   EXPECT_EQ(built.error().text, "at most one of shape, rect, ellipse may be non-null");
-  EXPECT_TRUE(ShapeEntity::build(std::nullopt, std::nullopt, RectArgs{}, std::nullopt, std::nullopt, std::nullopt)->rect());
+  EXPECT_TRUE(
+      ShapeEntity::build(std::nullopt, std::nullopt, RectArgs{}, std::nullopt, std::nullopt, std::nullopt)->rect());
 }
 
 TEST(MessageDecoding, ImagesKeepFirstSeenOrderAndTheLaterValue) {
-  const auto entry = [](std::string_view k, std::string_view v) { return bytesField(3, bytesField(1, k) + bytesField(2, v)); };
+  const auto entry = [](std::string_view k, std::string_view v) {
+    return bytesField(3, bytesField(1, k) + bytesField(2, v));
+  };
   const MovieEntity m = decoded<MovieEntity>(entry("k1", "one") + entry("k2", "two") + entry("k1", "three") +
                                              bytesField(3, bytesField(2, "nokey")));
   ASSERT_EQ(m.images.size(), 3u);
@@ -195,7 +197,12 @@ TEST(MessageDecoding, ListsKeepEncodedOrder) {
 }
 
 TEST(MessageDecoding, MalformedUtf8InTextIsReplaced) {
-  EXPECT_EQ(decoded<SpriteEntity>(bytesField(1, "a\xFF" "b")).imageKey, "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(decoded<SpriteEntity>(bytesField(1,
+                                             "a\xFF"
+                                             "b"))
+                .imageKey,
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 struct Malformed {

@@ -621,33 +621,33 @@ TEST_P(Mattes, MaskTheirGroupOnly) {
   EXPECT_FALSE(hasColour(frame, kBlue));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frames, Mattes,
-    ::testing::Values(
-        MatteCase{"GroupKeptWhereTheMatteDraws",
-                  {{"m.matte", std::nullopt, 0, 0, 20, 40, kBlue},
-                   {"a", "m.matte", 0, 0, 40, 20, kRed},
-                   {"b", "m.matte", 0, 20, 40, 20, kGreen},
-                   {"c", std::nullopt, 30, 30, 10, 10, kWhite}},
-                  {{5, 5, kRed}, {5, 25, kGreen}, {25, 5, 0}, {35, 35, kWhite}},
-                  {}},
-        // Without a matte first the records are ordinary sprites, the matte
-        // (green here) painted like any other.
-        MatteCase{"NoMatteFirstDrawsEverything",
-                  {{"a", "m.matte", 0, 0, 40, 40, kRed}, {"m.matte", std::nullopt, 0, 0, 20, 40, kGreen}},
-                  {{5, 5, kGreen}, {30, 5, kRed}},
-                  {}},
-        MatteCase{"MatteStoredAfterItsGroupMasksNothing",
-                  {{"a.matte", std::nullopt, 0, 0, 10, 10, kBlue},
-                   {"b", "c.matte", 0, 0, 40, 40, kRed},
-                   {"c.matte", std::nullopt, 0, 0, 10, 10, kBlue}},
-                  {{30, 30, kRed}},
-                  {}},
-        MatteCase{"BitmapMatteOfADynamicItemStillMasks",
-                  {{"m.matte", std::nullopt, 0, 0, 20, 40, kBlue, true}, {"a", "m.matte", 0, 0, 40, 40, kRed}},
-                  {{5, 5, kRed}, {30, 5, 0}},
-                  {"m.matte"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Frames, Mattes,
+                         ::testing::Values(MatteCase{"GroupKeptWhereTheMatteDraws",
+                                                     {{"m.matte", std::nullopt, 0, 0, 20, 40, kBlue},
+                                                      {"a", "m.matte", 0, 0, 40, 20, kRed},
+                                                      {"b", "m.matte", 0, 20, 40, 20, kGreen},
+                                                      {"c", std::nullopt, 30, 30, 10, 10, kWhite}},
+                                                     {{5, 5, kRed}, {5, 25, kGreen}, {25, 5, 0}, {35, 35, kWhite}},
+                                                     {}},
+                                           // Without a matte first the records are ordinary sprites, the matte
+                                           // (green here) painted like any other.
+                                           MatteCase{"NoMatteFirstDrawsEverything",
+                                                     {{"a", "m.matte", 0, 0, 40, 40, kRed},
+                                                      {"m.matte", std::nullopt, 0, 0, 20, 40, kGreen}},
+                                                     {{5, 5, kGreen}, {30, 5, kRed}},
+                                                     {}},
+                                           MatteCase{"MatteStoredAfterItsGroupMasksNothing",
+                                                     {{"a.matte", std::nullopt, 0, 0, 10, 10, kBlue},
+                                                      {"b", "c.matte", 0, 0, 40, 40, kRed},
+                                                      {"c.matte", std::nullopt, 0, 0, 10, 10, kBlue}},
+                                                     {{30, 30, kRed}},
+                                                     {}},
+                                           MatteCase{"BitmapMatteOfADynamicItemStillMasks",
+                                                     {{"m.matte", std::nullopt, 0, 0, 20, 40, kBlue, true},
+                                                      {"a", "m.matte", 0, 0, 40, 40, kRed}},
+                                                     {{5, 5, kRed}, {30, 5, 0}},
+                                                     {"m.matte"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SVGADrawerTest, SilhouetteInsideAGroupIsMattedLikeItsPicture) {
   const SVGAVideoEntity m = matteMovie({{"m.matte", std::nullopt, 0, 0, 20, 40, kBlue},
@@ -660,9 +660,9 @@ TEST_F(SVGADrawerTest, SilhouetteInsideAGroupIsMattedLikeItsPicture) {
   EXPECT_EQ(alphaAt(last, 5, 5), 0u);
   EXPECT_EQ(last.at(32, 32), 0xFF000000u);
 
-  const Drawn grouped = draw(matteMovie({{"m.matte", std::nullopt, 0, 0, 20, 40, kBlue},
-                                         {"a", "m.matte", 0, 0, 40, 40, kRed, true}}),
-                             DrawOptions().images({"a"}));
+  const Drawn grouped =
+      draw(matteMovie({{"m.matte", std::nullopt, 0, 0, 20, 40, kBlue}, {"a", "m.matte", 0, 0, 40, 40, kRed, true}}),
+           DrawOptions().images({"a"}));
   ASSERT_EQ(grouped.result, 1) << grouped.log;
   const Image mask = grouped.mask("imgMask_a", 0);
   EXPECT_EQ(mask.at(5, 5), 0xFF000000u);

@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
       seed(name, 0, withoutImages(inflateZlib(readFile(samples + name + ".svga"))));
     }
     const std::string unpacked = out + "/.unpacked";
-    const std::pair<const char*, std::size_t> specs[] = {{"alarm_1x-json-zip", 159}, {"EmptyState_zip-binary+spec", 300}};
+    const std::pair<const char*, std::size_t> specs[] = {{"alarm_1x-json-zip", 159},
+                                                         {"EmptyState_zip-binary+spec", 300}};
     for (const auto& [name, first] : specs) {
       fs::remove_all(unpacked);
       fs::create_directories(unpacked);

@@ -33,15 +33,15 @@ std::string audio(const std::string& key, int startFrame, std::optional<int> tot
 }
 
 // A sprite whose one frame has an alpha the drawing refuses.
-const std::string kBadSprite = bytesField(4, bytesField(1, "a") + bytesField(2, floatField(1, 1.5f) +
-                                                                                   bytesField(5, int32Field(1, 1))));
+const std::string kBadSprite =
+    bytesField(4, bytesField(1, "a") + bytesField(2, floatField(1, 1.5f) + bytesField(5, int32Field(1, 1))));
 
 struct ReaderCase {
   const char* name;
   std::string file;
   int result;
-  int fps;                         // the record starts at 25
-  std::vector<std::string> audio;  // file names, in the order handed over
+  int fps;                                   // the record starts at 25
+  std::vector<std::string> audio;            // file names, in the order handed over
   std::vector<std::string> present, absent;  // in the cache folder
 };
 

@@ -32,7 +32,9 @@ std::string varint(std::uint64_t value) {
 
 std::string key(int number, int wireType) { return varint((static_cast<std::uint64_t>(number) << 3) | wireType); }
 
-std::string int32Field(int number, std::int64_t value) { return key(number, 0) + varint(static_cast<std::uint64_t>(value)); }
+std::string int32Field(int number, std::int64_t value) {
+  return key(number, 0) + varint(static_cast<std::uint64_t>(value));
+}
 
 std::string floatField(int number, float value) {
   std::string out = key(number, 5);

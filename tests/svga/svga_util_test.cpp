@@ -76,7 +76,9 @@ TEST(SvgaUtil, UnzipStopsAtDamageAndKeepsWhatCameBefore) {
   const Case cases[] = {
       {"traversal", badName, {}, {"a.png"}},
       {"truncated", good.substr(0, good.size() / 2 + 1000), {}, {"a.png", "b.png"}},
-      {"bomb", zipOf({{"a.png", "a"}, {"zeros", std::string(3 << 20, '\0')}, {"c.png", "c"}}), {20000, 1 << 20, 1ull << 30},
+      {"bomb",
+       zipOf({{"a.png", "a"}, {"zeros", std::string(3 << 20, '\0')}, {"c.png", "c"}}),
+       {20000, 1 << 20, 1ull << 30},
        {"a.png", "zeros"}},
       {"total", good, {20000, 1 << 20, 6000}, {"a.png", "b.png"}},
       {"count", good, {1, 1 << 20, 1ull << 30}, {"a.png"}},
@@ -101,16 +103,16 @@ std::string renamed(std::string zip, const std::string& from, const std::string&
 
 TEST(SvgaUtil, EntryNamesAreTakenAsStored) {
   const std::string root = test::makeScratchDir("unzip-names");
-  const auto backslash = unzipInto(renamed(zipOf({{"a/b.png", "p"}, {"c.png", "c"}}), "a/b.png", "a\\b.png"),
-                                   root + "/backslash");
+  const auto backslash =
+      unzipInto(renamed(zipOf({{"a/b.png", "p"}, {"c.png", "c"}}), "a/b.png", "a\\b.png"), root + "/backslash");
   EXPECT_EQ(backslash.out, std::string(kPrepare) + kComplete);
   EXPECT_EQ(backslash.files, (std::vector<std::string>{"a\\b.png", "c.png"}));
   EXPECT_EQ(test::readFile(root + "/backslash/a\\b.png"), "p");
 
   // A NUL in a name is damage, not the end of the name.
-  const auto nul = unzipInto(renamed(zipOf({{"a.png", "a"}, {"bXc.png", "b"}, {"d.png", "d"}}), "bXc.png",
-                                     std::string("b\0c.png", 7)),
-                             root + "/nul");
+  const auto nul = unzipInto(
+      renamed(zipOf({{"a.png", "a"}, {"bXc.png", "b"}, {"d.png", "d"}}), "bXc.png", std::string("b\0c.png", 7)),
+      root + "/nul");
   EXPECT_EQ(nul.out, kPrepare);
   EXPECT_EQ(nul.files, (std::vector<std::string>{"a.png"}));
 

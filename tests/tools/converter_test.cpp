@@ -104,38 +104,40 @@ std::vector<std::string> framesWithRate(const std::string& dir, const std::strin
 
 INSTANTIATE_TEST_SUITE_P(
     Converter, ConverterBadInput,
-    ::testing::Values(
-        BadCase{"MissingInput", [](const std::string& dir) { return std::vector<std::string>{dir + "/none/", "25"}; }},
-        BadCase{"EmptyFolder",
-                [](const std::string& dir) {
-                  fs::create_directories(dir + "/frames");
-                  return std::vector<std::string>{dir + "/frames/", "25"};
-                }},
-        BadCase{"FolderWithoutPng",
-                [](const std::string& dir) {
-                  writeFile(dir + "/frames/000.jpg", "x");
-                  return std::vector<std::string>{dir + "/frames/", "25"};
-                }},
-        BadCase{"DocumentNotJson",
-                [](const std::string& dir) {
-                  writeFile(dir + "/anim.json", "{\"fr\": 30,");
-                  return std::vector<std::string>{dir + "/anim.json", "25"};
-                }},
-        BadCase{"DocumentNamedLikeItsProduct",
-                [](const std::string& dir) {
-                  writeFile(dir + "/anim.qaz", "{}");
-                  return std::vector<std::string>{dir + "/anim.qaz", "25"};
-                }},
-        BadCase{"RateZero", [](const std::string& dir) { return framesWithRate(dir, "0"); }},
-        BadCase{"RateNegative", [](const std::string& dir) { return framesWithRate(dir, "-25"); }},
-        BadCase{"RateFraction", [](const std::string& dir) { return framesWithRate(dir, "2.5"); }},
-        BadCase{"RateTrailingText", [](const std::string& dir) { return framesWithRate(dir, "25fps"); }},
-        BadCase{"RateTooLarge", [](const std::string& dir) { return framesWithRate(dir, "4294967296"); }},
-        BadCase{"RateMissing",
-                [](const std::string& dir) {
-                  writeFile(dir + "/frames/000.png", "frame");
-                  return std::vector<std::string>{dir + "/frames/"};
-                }}),
+    ::testing::Values(BadCase{"MissingInput",
+                              [](const std::string& dir) {
+                                return std::vector<std::string>{dir + "/none/", "25"};
+                              }},
+                      BadCase{"EmptyFolder",
+                              [](const std::string& dir) {
+                                fs::create_directories(dir + "/frames");
+                                return std::vector<std::string>{dir + "/frames/", "25"};
+                              }},
+                      BadCase{"FolderWithoutPng",
+                              [](const std::string& dir) {
+                                writeFile(dir + "/frames/000.jpg", "x");
+                                return std::vector<std::string>{dir + "/frames/", "25"};
+                              }},
+                      BadCase{"DocumentNotJson",
+                              [](const std::string& dir) {
+                                writeFile(dir + "/anim.json", "{\"fr\": 30,");
+                                return std::vector<std::string>{dir + "/anim.json", "25"};
+                              }},
+                      BadCase{"DocumentNamedLikeItsProduct",
+                              [](const std::string& dir) {
+                                writeFile(dir + "/anim.qaz", "{}");
+                                return std::vector<std::string>{dir + "/anim.qaz", "25"};
+                              }},
+                      BadCase{"RateZero", [](const std::string& dir) { return framesWithRate(dir, "0"); }},
+                      BadCase{"RateNegative", [](const std::string& dir) { return framesWithRate(dir, "-25"); }},
+                      BadCase{"RateFraction", [](const std::string& dir) { return framesWithRate(dir, "2.5"); }},
+                      BadCase{"RateTrailingText", [](const std::string& dir) { return framesWithRate(dir, "25fps"); }},
+                      BadCase{"RateTooLarge", [](const std::string& dir) { return framesWithRate(dir, "4294967296"); }},
+                      BadCase{"RateMissing",
+                              [](const std::string& dir) {
+                                writeFile(dir + "/frames/000.png", "frame");
+                                return std::vector<std::string>{dir + "/frames/"};
+                              }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

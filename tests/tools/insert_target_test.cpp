@@ -33,17 +33,16 @@ constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
 
 INSTANTIATE_TEST_SUITE_P(
     Mp4edit, ParseInsertTarget,
-    ::testing::Values(
-        SpecCase{"TopLevelWithPosition", ":/w/zuxc.bin:3", InsertTarget{"", "/w/zuxc.bin", 3}},
-        SpecCase{"NoPosition", ":/w/zuxc.bin", InsertTarget{"", "/w/zuxc.bin", std::nullopt}},
-        SpecCase{"ColonInBoxPath", ":/w/a:b/zuxc.bin:3", InsertTarget{"", "/w/a:b/zuxc.bin", 3}},
-        SpecCase{"ColonInBoxPathNoPosition", ":/w/a:b/zuxc.bin", InsertTarget{"", "/w/a:b/zuxc.bin", std::nullopt}},
-        SpecCase{"PathEndingInNumberAfterColon", ":/w/a:12", InsertTarget{"", "/w/a", 12}},
-        SpecCase{"HugePositionAppends", ":box:99999999999999999999999", InsertTarget{"", "box", kMax}},
-        SpecCase{"ParentKeptForCaller", "moov:box:1", InsertTarget{"moov", "box", 1}},
-        SpecCase{"NoColon", "box.bin", std::nullopt},
-        SpecCase{"NoBoxFile", ":", std::nullopt},
-        SpecCase{"OnlyPosition", "::3", std::nullopt}),
+    ::testing::Values(SpecCase{"TopLevelWithPosition", ":/w/zuxc.bin:3", InsertTarget{"", "/w/zuxc.bin", 3}},
+                      SpecCase{"NoPosition", ":/w/zuxc.bin", InsertTarget{"", "/w/zuxc.bin", std::nullopt}},
+                      SpecCase{"ColonInBoxPath", ":/w/a:b/zuxc.bin:3", InsertTarget{"", "/w/a:b/zuxc.bin", 3}},
+                      SpecCase{"ColonInBoxPathNoPosition", ":/w/a:b/zuxc.bin",
+                               InsertTarget{"", "/w/a:b/zuxc.bin", std::nullopt}},
+                      SpecCase{"PathEndingInNumberAfterColon", ":/w/a:12", InsertTarget{"", "/w/a", 12}},
+                      SpecCase{"HugePositionAppends", ":box:99999999999999999999999", InsertTarget{"", "box", kMax}},
+                      SpecCase{"ParentKeptForCaller", "moov:box:1", InsertTarget{"moov", "box", 1}},
+                      SpecCase{"NoColon", "box.bin", std::nullopt}, SpecCase{"NoBoxFile", ":", std::nullopt},
+                      SpecCase{"OnlyPosition", "::3", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

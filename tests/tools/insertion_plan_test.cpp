@@ -36,7 +36,8 @@ std::string offsetTable(bool wide, const std::vector<std::uint64_t>& offsets) {
 }
 
 std::string track(const std::string& table) {
-  const std::string stbl = box("stbl", box("stsd", std::string(16, '\x01')) + table + box("stsz", std::string(12, '\x02')));
+  const std::string stbl =
+      box("stbl", box("stsd", std::string(16, '\x01')) + table + box("stsz", std::string(12, '\x02')));
   return box("trak", box("tkhd", std::string(84, '\x03')) +
                          box("mdia", box("mdhd", std::string(24, '\x04')) + box("minf", box("vmhd", "x") + stbl)));
 }
@@ -104,11 +105,15 @@ TEST(InsertionPlan, MovesEachMediaDataBoxByItsOwnDistance) {
   // ftyp | mdat A | free | mdat B | moov | skip running to the end of the file
   const std::uint64_t a = 24, b = a + 100 + 8;
   const std::uint64_t moovAt = b + 200;
-  const std::string moovBytes = box("moov", track(offsetTable(false, {a + 8, a + 50})) +
-                                                track(offsetTable(false, {b + 8, moovAt /* empty chunk at B's end */})));
-  const std::vector<BoxHeader> input = {
-      header("ftyp", 0, 24), header("mdat", a, 100), header("free", a + 100, 8), header("mdat", b, 200),
-      header("moov", moovAt, moovBytes.size()), header("skip", moovAt + moovBytes.size(), 50, 8, true)};
+  const std::string moovBytes =
+      box("moov", track(offsetTable(false, {a + 8, a + 50})) +
+                      track(offsetTable(false, {b + 8, moovAt /* empty chunk at B's end */})));
+  const std::vector<BoxHeader> input = {header("ftyp", 0, 24),
+                                        header("mdat", a, 100),
+                                        header("free", a + 100, 8),
+                                        header("mdat", b, 200),
+                                        header("moov", moovAt, moovBytes.size()),
+                                        header("skip", moovAt + moovBytes.size(), 50, 8, true)};
   MovieBox movie = parseOrDie(moovBytes);
   EXPECT_EQ(movie.serialize(), moovBytes);  // untouched, it writes back byte for byte
 

@@ -264,71 +264,81 @@ std::string truncatedCopy(const std::string& name, const std::string& dir, std::
   return path;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Mp4edit, Mp4editBadInput,
-    ::testing::Values(
-        BadCase{"EmptyInput",
-                [](const std::string& dir, const std::string& out) {
-                  writeFile(dir + "/empty.mp4", "");
-                  return standard(dir, dir + "/empty.mp4", out + "/out.mp4");
-                }},
-        BadCase{"PngRenamedMp4",
-                [](const std::string& dir, const std::string& out) {
-                  ffmpeg({"-f", "lavfi", "-i", "color=red:size=8x8", "-frames:v", "1", dir + "/picture.png"});
-                  fs::rename(dir + "/picture.png", dir + "/picture.mp4");
-                  return standard(dir, dir + "/picture.mp4", out + "/out.mp4");
-                }},
-        BadCase{"NoMovieBox",
-                [](const std::string& dir, const std::string& out) {
-                  writeFile(dir + "/ftyp.mp4", boxBytes("ftyp", "isom") + boxBytes("mdat", "data"));
-                  return standard(dir, dir + "/ftyp.mp4", out + "/out.mp4");
-                }},
-        BadCase{"TruncatedMoov",
-                [](const std::string& dir, const std::string& out) {
-                  const std::size_t size = readFile(Mp4Inputs::get().path("av.mp4")).size();
-                  return standard(dir, truncatedCopy("av.mp4", dir, size - 100), out + "/out.mp4");
-                }},
-        BadCase{"TruncatedMdat",
-                [](const std::string& dir, const std::string& out) {
-                  const std::size_t size = readFile(Mp4Inputs::get().path("av_faststart.mp4")).size();
-                  return standard(dir, truncatedCopy("av_faststart.mp4", dir, size - 1000), out + "/out.mp4");
-                }},
-        BadCase{"InputMissing",
-                [](const std::string& dir, const std::string& out) {
-                  return standard(dir, dir + "/missing.mp4", out + "/out.mp4");
-                }},
-        BadCase{"BoxSizeFieldLies",
-                [](const std::string& dir, const std::string& out) {
-                  std::string box = boxBytes("zuxt", "{}");
-                  box[3] = char(box.size() + 1);
-                  writeFile(dir + "/lying.bin", box);
-                  return std::vector<std::string>{":" + dir + "/lying.bin:3", Mp4Inputs::get().path("av.mp4"),
-                                                  out + "/out.mp4"};
-                }},
-        BadCase{"BoxFileMissing",
-                [](const std::string& dir, const std::string& out) {
-                  return std::vector<std::string>{":" + dir + "/none.bin:3", Mp4Inputs::get().path("av.mp4"),
-                                                  out + "/out.mp4"};
-                }},
-        BadCase{"ParentPathNotEmpty",
-                [](const std::string& dir, const std::string& out) {
-                  return std::vector<std::string>{"moov:" + writeConfigBox(dir) + ":3",
-                                                  Mp4Inputs::get().path("av.mp4"), out + "/out.mp4"};
-                }},
-        BadCase{"OutputFolderMissing",
-                [](const std::string& dir, const std::string& out) {
-                  return standard(dir, Mp4Inputs::get().path("av.mp4"), out + "/missing/out.mp4");
-                }},
-        BadCase{"OutputIsAFolder",
-                [](const std::string& dir, const std::string& out) {
-                  return standard(dir, Mp4Inputs::get().path("av.mp4"), out);  // the folder itself
-                }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Mp4edit, Mp4editBadInput,
+                         ::testing::Values(BadCase{"EmptyInput",
+                                                   [](const std::string& dir, const std::string& out) {
+                                                     writeFile(dir + "/empty.mp4", "");
+                                                     return standard(dir, dir + "/empty.mp4", out + "/out.mp4");
+                                                   }},
+                                           BadCase{"PngRenamedMp4",
+                                                   [](const std::string& dir, const std::string& out) {
+                                                     ffmpeg({"-f", "lavfi", "-i", "color=red:size=8x8", "-frames:v",
+                                                             "1", dir + "/picture.png"});
+                                                     fs::rename(dir + "/picture.png", dir + "/picture.mp4");
+                                                     return standard(dir, dir + "/picture.mp4", out + "/out.mp4");
+                                                   }},
+                                           BadCase{"NoMovieBox",
+                                                   [](const std::string& dir, const std::string& out) {
+                                                     writeFile(dir + "/ftyp.mp4",
+                                                               boxBytes("ftyp", "isom") + boxBytes("mdat", "data"));
+                                                     return standard(dir, dir + "/ftyp.mp4", out + "/out.mp4");
+                                                   }},
+                                           BadCase{"TruncatedMoov",
+                                                   [](const std::string& dir, const std::string& out) {
+                                                     const std::size_t size =
+                                                         readFile(Mp4Inputs::get().path("av.mp4")).size();
+                                                     return standard(dir, truncatedCopy("av.mp4", dir, size - 100),
+                                                                     out + "/out.mp4");
+                                                   }},
+                                           BadCase{"TruncatedMdat",
+                                                   [](const std::string& dir, const std::string& out) {
+                                                     const std::size_t size =
+                                                         readFile(Mp4Inputs::get().path("av_faststart.mp4")).size();
+                                                     return standard(
+                                                         dir, truncatedCopy("av_faststart.mp4", dir, size - 1000),
+                                                         out + "/out.mp4");
+                                                   }},
+                                           BadCase{"InputMissing",
+                                                   [](const std::string& dir, const std::string& out) {
+                                                     return standard(dir, dir + "/missing.mp4", out + "/out.mp4");
+                                                   }},
+                                           BadCase{"BoxSizeFieldLies",
+                                                   [](const std::string& dir, const std::string& out) {
+                                                     std::string box = boxBytes("zuxt", "{}");
+                                                     box[3] = char(box.size() + 1);
+                                                     writeFile(dir + "/lying.bin", box);
+                                                     return std::vector<std::string>{":" + dir + "/lying.bin:3",
+                                                                                     Mp4Inputs::get().path("av.mp4"),
+                                                                                     out + "/out.mp4"};
+                                                   }},
+                                           BadCase{"BoxFileMissing",
+                                                   [](const std::string& dir, const std::string& out) {
+                                                     return std::vector<std::string>{":" + dir + "/none.bin:3",
+                                                                                     Mp4Inputs::get().path("av.mp4"),
+                                                                                     out + "/out.mp4"};
+                                                   }},
+                                           BadCase{"ParentPathNotEmpty",
+                                                   [](const std::string& dir, const std::string& out) {
+                                                     return std::vector<std::string>{
+                                                         "moov:" + writeConfigBox(dir) + ":3",
+                                                         Mp4Inputs::get().path("av.mp4"), out + "/out.mp4"};
+                                                   }},
+                                           BadCase{"OutputFolderMissing",
+                                                   [](const std::string& dir, const std::string& out) {
+                                                     return standard(dir, Mp4Inputs::get().path("av.mp4"),
+                                                                     out + "/missing/out.mp4");
+                                                   }},
+                                           BadCase{"OutputIsAFolder",
+                                                   [](const std::string& dir, const std::string& out) {
+                                                     return standard(dir, Mp4Inputs::get().path("av.mp4"),
+                                                                     out);  // the folder itself
+                                                   }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Mp4editUsage, RefusesOtherCommandLines) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{mp4editPath()}, {mp4editPath(), "--remove", ":a:3", "in.mp4", "out.mp4"},
-        {mp4editPath(), "--insert", ":a:3", "in.mp4"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{mp4editPath()},
+                                               {mp4editPath(), "--remove", ":a:3", "in.mp4", "out.mp4"},
+                                               {mp4editPath(), "--insert", ":a:3", "in.mp4"}}) {
     const ToolRun run = runTool(args);
     EXPECT_NE(run.exitCode, 0);
     EXPECT_TRUE(isOneLine(run.err)) << run.err;

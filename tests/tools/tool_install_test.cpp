@@ -28,7 +28,8 @@ TEST(ToolFolder, LinksBothToolsToTheBuiltPrograms) {
 
 TEST(ToolInstall, PutsBothToolsOnPath) {
   const std::string prefix = makeScratchDir("install-prefix");
-  const ToolRun install = runTool({ZOV_CMAKE_COMMAND, "--install", buildDir(), "--component", "tools", "--prefix", prefix});
+  const ToolRun install =
+      runTool({ZOV_CMAKE_COMMAND, "--install", buildDir(), "--component", "tools", "--prefix", prefix});
   ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
   for (const Tool& tool : kTools) {
     const fs::path installed = fs::path(prefix) / "bin" / tool.name;

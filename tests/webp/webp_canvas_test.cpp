@@ -23,10 +23,10 @@ TEST(WebpCanvas, PlacesASmallFrameAtItsOffsetsOnTransparency) {
 
 TEST(WebpCanvas, ClipsFramesReachingPastAnyEdge) {
   WebpCanvas canvas(4, 3);
-  canvas.drawFrame(filled(3, 2, kRed), {-1, 2, false, false});  // left and bottom cut
-  canvas.drawFrame(filled(5, 5, kBlue), {3, -4, false, false});  // right and top cut
-  const std::vector<std::uint32_t> expected = {0, 0, 0, kBlue,  //
-                                               0, 0, 0, 0,      //
+  canvas.drawFrame(filled(3, 2, kRed), {-1, 2, false, false});        // left and bottom cut
+  canvas.drawFrame(filled(5, 5, kBlue), {3, -4, false, false});       // right and top cut
+  const std::vector<std::uint32_t> expected = {0,    0,    0, kBlue,  //
+                                               0,    0,    0, 0,      //
                                                kRed, kRed, 0, 0};
   EXPECT_EQ(canvas.image().pixels, expected);
   canvas.drawFrame(filled(2, 2, kBlue), {-2147483647 - 1, 2147483647, false, false});  // wholly outside
@@ -71,7 +71,7 @@ TEST(WebpCanvas, RefusesSizesOutsideTheLimits) {
   struct Case {
     int w, h;
     bool ok;
-  } cases[] = {{1, 1, true},      {16384, 16384, true}, {0, 5, false},     {5, -1, false},
+  } cases[] = {{1, 1, true},      {16384, 16384, true}, {0, 5, false},        {5, -1, false},
                {16385, 1, false}, {1, 16385, false},    {16384, 16385, false}};
   for (const auto& c : cases) EXPECT_EQ(WebpCanvas::checkSize(c.w, c.h).ok(), c.ok) << c.w << "x" << c.h;
   const auto refused = WebpCanvas::checkSize(20000, 10);

@@ -62,7 +62,8 @@ TEST(WebpInfo, FrameRateFromTheLongestDurationAtLeastOne) {
   struct Case {
     std::vector<int> durations;
     int fps;
-  } cases[] = {{{40, 40, 100}, 10}, {{40}, 25}, {{70}, 14}, {{0, 70, -5}, 14}, {{1000}, 1}, {{1500}, 1}, {{5000, 40}, 1}};
+  } cases[] = {{{40, 40, 100}, 10}, {{40}, 25},  {{70}, 14},     {{0, 70, -5}, 14},
+               {{1000}, 1},         {{1500}, 1}, {{5000, 40}, 1}};
   for (const auto& c : cases) {
     std::string text = "Canvas size: 10 x 10\n";
     for (std::size_t i = 0; i < c.durations.size(); ++i) text += frameLine(int(i) + 1, 0, 0, c.durations[i]);
@@ -114,8 +115,7 @@ const std::string kGood = frameLine(1, 0, 0, 40);
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WebpInfoBroken,
-    testing::Values(BrokenCase{"StillPicture", "Canvas size: 1 x 1\nNo features present.\n"},
-                    BrokenCase{"Empty", ""},
+    testing::Values(BrokenCase{"StillPicture", "Canvas size: 1 x 1\nNo features present.\n"}, BrokenCase{"Empty", ""},
                     BrokenCase{"NoDurationAboveZero", frameLine(1, 0, 0, 0)},
                     BrokenCase{"FrameCountWithNothingAfterColon", "Number of frames:\n" + kGood},
                     BrokenCase{"FrameCountWithoutColon", "Number of frames 3\n" + kGood},

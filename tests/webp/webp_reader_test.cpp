@@ -88,7 +88,8 @@ TEST(WebpReader, StillPictureAndMissingFileFailWithoutTouchingTheWorkFolder) {
   setWebp(stillArg, still, test::buildDir() + "/mac");
   const Outcome refused = readWebp(stillArg);
   EXPECT_EQ(refused.result, -1);
-  EXPECT_NE(refused.log.find("WebPConverter\tError:" + still + ": not an animated WebP"), std::string::npos) << refused.log;
+  EXPECT_NE(refused.log.find("WebPConverter\tError:" + still + ": not an animated WebP"), std::string::npos)
+      << refused.log;
   EXPECT_FALSE(fs::exists(TempDirUtil::prepareWorkDir(still, false)));
 
   CommonArg missingArg;
@@ -132,13 +133,13 @@ class WebpStubTools : public testing::Test {
   // webpmux: "-info" prints info.txt; "-get frame N ... -o OUT" runs getRule, then copies frame.png.
   void webpmux(const std::string& info, const std::string& getRule = "") {
     test::writeFile(dir_ + "/info.txt", info);
-    tool("webpmux", "if [ \"$1\" = -info ]; then cat '" + dir_ + "/info.txt'; exit 0; fi\n" + getRule + "\ncp '" + dir_ +
-                        "/frame.png' \"$6\"");
+    tool("webpmux", "if [ \"$1\" = -info ]; then cat '" + dir_ + "/info.txt'; exit 0; fi\n" + getRule + "\ncp '" +
+                        dir_ + "/frame.png' \"$6\"");
   }
 
   Outcome read() {
     CommonArg arg;
-  setWebp(arg, input_, tools_);
+    setWebp(arg, input_, tools_);
     Outcome out = readWebp(arg);
     fps_ = arg.fps;
     return out;
@@ -152,7 +153,8 @@ class WebpStubTools : public testing::Test {
 std::string infoText(int canvasW, int canvasH, int count, int lines) {
   std::string text = "Canvas size: " + std::to_string(canvasW) + " x " + std::to_string(canvasH) +
                      "\nNumber of frames: " + std::to_string(count) + "\n";
-  for (int i = 1; i <= lines; ++i) text += std::to_string(i) + ": 2 1 no " + std::to_string(i % 2) + " 0 40 background no 9 lossless\n";
+  for (int i = 1; i <= lines; ++i)
+    text += std::to_string(i) + ": 2 1 no " + std::to_string(i % 2) + " 0 40 background no 9 lossless\n";
   return text;
 }
 
@@ -166,13 +168,15 @@ TEST_F(WebpStubTools, FailingToolsEachEndWithTheirErrorLine) {
     bool workFolderMade;
   } cases[] = {
       {"webpmux fails", "", "", "cp \"$1\" \"$3\"", "not an animated WebP", false},
-      {"huge canvas", infoText(20000, 10, 1, 1), "", "cp \"$1\" \"$3\"", "canvas size 20000 x 10 is out of range", false},
+      {"huge canvas", infoText(20000, 10, 1, 1), "", "cp \"$1\" \"$3\"", "canvas size 20000 x 10 is out of range",
+       false},
       {"canvas over 2^28 pixels", infoText(16384, 16385, 1, 1), "", "cp \"$1\" \"$3\"", "out of range", false},
       {"no frames", infoText(2, 1, 0, 1), "", "cp \"$1\" \"$3\"", "webpmux reports no frames", false},
       {"dwebp missing", infoText(2, 1, 1, 1), "", "", "Cannot run program", true},
       {"dwebp fails", infoText(2, 1, 1, 1), "", "exit 1", "convertWebpsToPng result=fail fileName=000.png", true},
       {"dwebp writes no PNG", infoText(2, 1, 1, 1), "", "echo junk > \"$3\"", "alignPngSizeResult result=fail", true},
-      {"fewer frame lines than frames", infoText(2, 1, 2, 1), "", "cp \"$1\" \"$3\"", "001.webp has no frame line", true},
+      {"fewer frame lines than frames", infoText(2, 1, 2, 1), "", "cp \"$1\" \"$3\"", "001.webp has no frame line",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -204,8 +208,8 @@ TEST_F(WebpStubTools, RunsTheToolsWithTheirFixedCommandLines) {
   const std::string work = TempDirUtil::prepareWorkDir(input_, false);
   std::string expected;
   for (const char* n : {"000", "001"})
-    expected += "webpmux -get frame " + std::to_string(n[2] - '0' + 1) + " " + input_ + " -o " + work + "/zov_webps/" + n +
-                ".webp\n";
+    expected += "webpmux -get frame " + std::to_string(n[2] - '0' + 1) + " " + input_ + " -o " + work + "/zov_webps/" +
+                n + ".webp\n";
   for (const char* n : {"000", "001"})
     expected += "dwebp " + work + "/zov_webps/" + n + ".webp -o " + work + "/zov_frames/_tmp_" + n + ".png\n";
   EXPECT_EQ(test::readFile(calls), expected);

@@ -12,8 +12,8 @@
 // input's frames under "frames/", or the document under "document/".
 // Nothing else is changed; on failure one line on standard error, no product,
 // and a non-zero exit code.
-#include "tools/common/error_line.h"
 #include <nlohmann/json.hpp>
+#include "tools/common/error_line.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -111,8 +111,11 @@ Result<Product> fromFolder(const std::string& input, int fps) {
     names.push_back(name);
     files.push_back({name, frame.string(), {}});
   }
-  const nlohmann::json manifest = {{"generator", "ZADORedurivod stand-in"}, {"source", "frames"},
-                                   {"fps", fps}, {"frameCount", frames->size()}, {"entries", names}};
+  const nlohmann::json manifest = {{"generator", "ZADORedurivod stand-in"},
+                                   {"source", "frames"},
+                                   {"fps", fps},
+                                   {"frameCount", frames->size()},
+                                   {"entries", names}};
   product.entries.push_back({"manifest.json", {}, manifest.dump(2) + "\n"});
   product.entries.insert(product.entries.end(), files.begin(), files.end());
   return product;
@@ -132,8 +135,10 @@ Result<Product> fromDocument(const std::string& input, int fps) {
 
   Product product{productPath, {}};
   const std::string name = "document/" + path.filename().string();
-  const nlohmann::json manifest = {{"generator", "ZADORedurivod stand-in"}, {"source", "document"},
-                                   {"fps", fps}, {"frameCount", documentFrameCount(doc)},
+  const nlohmann::json manifest = {{"generator", "ZADORedurivod stand-in"},
+                                   {"source", "document"},
+                                   {"fps", fps},
+                                   {"frameCount", documentFrameCount(doc)},
                                    {"entries", nlohmann::json::array({name})}};
   product.entries.push_back({"manifest.json", {}, manifest.dump(2) + "\n"});
   product.entries.push_back({name, input, {}});

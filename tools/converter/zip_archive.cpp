@@ -80,8 +80,7 @@ Status writeZipArchive(const std::string& target, const std::vector<ArchiveEntry
   // Declared after the file, so the archive is finished before the file goes.
   ArchivePtr a(archive_write_new());
   if (!a) return Error{"cannot write " + target + ": out of memory"};
-  if (archive_write_set_format_zip(a.get()) != ARCHIVE_OK ||
-      archive_write_open_fd(a.get(), file->fd()) != ARCHIVE_OK) {
+  if (archive_write_set_format_zip(a.get()) != ARCHIVE_OK || archive_write_open_fd(a.get(), file->fd()) != ARCHIVE_OK) {
     return archiveError(a.get(), target);
   }
   for (const ArchiveEntry& entry : entries) {

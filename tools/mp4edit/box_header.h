@@ -12,11 +12,11 @@
 namespace zov::mp4edit {
 
 struct BoxHeader {
-  std::string type;             // always four characters
-  std::uint64_t offset = 0;     // where the box starts, in its file or buffer
-  std::uint64_t headerSize = 0; // 8, or 16 with the 64-bit size field
-  std::uint64_t size = 0;       // the whole box, header included, resolved
-  bool extendsToEnd = false;    // the size field was 0
+  std::string type;              // always four characters
+  std::uint64_t offset = 0;      // where the box starts, in its file or buffer
+  std::uint64_t headerSize = 0;  // 8, or 16 with the 64-bit size field
+  std::uint64_t size = 0;        // the whole box, header included, resolved
+  bool extendsToEnd = false;     // the size field was 0
 
   std::uint64_t payloadOffset() const { return offset + headerSize; }
   std::uint64_t payloadSize() const { return size - headerSize; }

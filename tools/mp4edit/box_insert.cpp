@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "box_header.h"
+#include "common/atomic_file.h"
 #include "input_file.h"
 #include "insertion_plan.h"
 #include "movie_box.h"
-#include "common/atomic_file.h"
 
 namespace zov::mp4edit {
 namespace {
@@ -97,9 +97,7 @@ Status writeOutput(const InsertionPlan& plan, const std::vector<BoxHeader>& inpu
   for (const PlannedBox& box : plan.boxes) {
     Status written = okStatus();
     switch (box.source) {
-      case PlannedBox::Source::NewBox:
-        written = copyRange(boxFile, 0, boxFile.size(), out, buffer);
-        break;
+      case PlannedBox::Source::NewBox: written = copyRange(boxFile, 0, boxFile.size(), out, buffer); break;
       case PlannedBox::Source::Movie: {
         const std::string bytes = movie.serialize();
         written = out.write(bytes.data(), bytes.size());
@@ -153,8 +151,8 @@ Status insertBox(const InsertTarget& target, const std::string& inputPath, const
 
   auto output = AtomicFile::createBeside(outputPath);
   if (!output) return output.error();
-  if (auto written = writeOutput(plan.value(), inputBoxes.value(), movie.value(), input.value(), boxFile.value(),
-                                 output.value());
+  if (auto written =
+          writeOutput(plan.value(), inputBoxes.value(), movie.value(), input.value(), boxFile.value(), output.value());
       !written) {
     return written;
   }

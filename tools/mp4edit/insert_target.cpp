@@ -17,7 +17,8 @@ Result<InsertTarget> parseInsertTarget(std::string_view text) {
   const std::size_t lastColon = rest.rfind(':');
   if (lastColon != std::string_view::npos) {
     const std::string_view tail = rest.substr(lastColon + 1);
-    const bool isNumber = !tail.empty() && std::all_of(tail.begin(), tail.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool isNumber =
+        !tail.empty() && std::all_of(tail.begin(), tail.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (isNumber) {
       std::size_t value = 0;
       const auto [end, ec] = std::from_chars(tail.data(), tail.data() + tail.size(), value);

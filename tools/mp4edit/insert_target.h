@@ -11,7 +11,7 @@
 namespace zov::mp4edit {
 
 struct InsertTarget {
-  std::string parentPath;               // empty: a top-level box
+  std::string parentPath;  // empty: a top-level box
   std::string boxFile;
   std::optional<std::size_t> position;  // absent: append
   bool operator==(const InsertTarget&) const = default;

@@ -24,8 +24,8 @@ std::size_t boxHolding(const std::vector<BoxHeader>& boxes, std::size_t movieInd
 
 }  // namespace
 
-Result<InsertionPlan> planInsertion(const std::vector<BoxHeader>& inputBoxes, std::size_t movieIndex,
-                                    MovieBox& movie, std::uint64_t newBoxSize, std::optional<std::size_t> position) {
+Result<InsertionPlan> planInsertion(const std::vector<BoxHeader>& inputBoxes, std::size_t movieIndex, MovieBox& movie,
+                                    std::uint64_t newBoxSize, std::optional<std::size_t> position) {
   InsertionPlan plan;
   std::vector<std::size_t> plannedIndexOf(inputBoxes.size(), kNone);
   for (std::size_t i = 0; i < inputBoxes.size(); ++i) {

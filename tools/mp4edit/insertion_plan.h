@@ -19,11 +19,11 @@ namespace zov::mp4edit {
 struct PlannedBox {
   enum class Source { InputBox, Movie, NewBox };
   Source source = Source::InputBox;
-  std::size_t inputIndex = 0;     // InputBox and Movie: index in the input's list
-  std::uint64_t offset = 0;       // start in the output
-  std::uint64_t size = 0;         // bytes in the output
-  std::uint64_t headerSize = 0;   // InputBox: header bytes in the output
-  bool rewriteHeader = false;     // InputBox: write a fresh header instead of the input's
+  std::size_t inputIndex = 0;    // InputBox and Movie: index in the input's list
+  std::uint64_t offset = 0;      // start in the output
+  std::uint64_t size = 0;        // bytes in the output
+  std::uint64_t headerSize = 0;  // InputBox: header bytes in the output
+  bool rewriteHeader = false;    // InputBox: write a fresh header instead of the input's
 };
 
 struct InsertionPlan {
@@ -37,7 +37,7 @@ struct InsertionPlan {
 // data. A table switches to 64-bit entries only when one of its offsets no
 // longer fits 32 bits; a 64-bit table stays one. Fails when a chunk offset
 // points into no box whose bytes are copied unchanged.
-Result<InsertionPlan> planInsertion(const std::vector<BoxHeader>& inputBoxes, std::size_t movieIndex,
-                                    MovieBox& movie, std::uint64_t newBoxSize, std::optional<std::size_t> position);
+Result<InsertionPlan> planInsertion(const std::vector<BoxHeader>& inputBoxes, std::size_t movieIndex, MovieBox& movie,
+                                    std::uint64_t newBoxSize, std::optional<std::size_t> position);
 
 }  // namespace zov::mp4edit

@@ -4,9 +4,9 @@
 //
 // Only top-level insertion (an empty parent path) is supported. Exit code 0
 // only when the output is complete; on failure one line on standard error.
-#include "tools/common/error_line.h"
 #include <cstdio>
 #include <string>
+#include "tools/common/error_line.h"
 
 #include "box_insert.h"
 #include "insert_target.h"

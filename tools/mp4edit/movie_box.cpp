@@ -29,8 +29,8 @@ Result<ChunkOffsetTable> parseTable(const std::string& type, const std::uint8_t*
   const std::uint64_t count = readBe32(p + 4);
   const std::uint64_t width = entrySize(table.wide);
   if ((n - 8) / width < count) {
-    return Error{"truncated " + what + ": " + std::to_string(count) + " entries do not fit in " +
-                 std::to_string(n) + " bytes"};
+    return Error{"truncated " + what + ": " + std::to_string(count) + " entries do not fit in " + std::to_string(n) +
+                 " bytes"};
   }
   table.offsets.reserve(count);
   const std::uint8_t* entry = p + 8;
@@ -66,8 +66,8 @@ class Parser {
       std::uint64_t offset = header.payloadOffset();
       while (offset < header.end()) {
         const std::uint64_t left = header.end() - offset;
-        auto child = readBoxHeader(bytes_ + offset, left < kMaxHeaderSize ? left : kMaxHeaderSize, offset,
-                                   header.end());
+        auto child =
+            readBoxHeader(bytes_ + offset, left < kMaxHeaderSize ? left : kMaxHeaderSize, offset, header.end());
         if (!child) return Error{"in '" + header.type + "' box: " + child.error().text};
         if (header.type == "moov" && child->type == "cmov") {
           return Error{"compressed movie boxes ('cmov') are not supported"};

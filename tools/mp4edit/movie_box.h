@@ -27,9 +27,9 @@ struct Box {
   std::string type;
   bool largeHeader = false;  // came with the 64-bit size field; keeps it
   bool isContainer = false;
-  std::string payload;                            // content of a box not looked into
-  std::vector<Box> children;                      // content of a container
-  std::optional<ChunkOffsetTable> chunkOffsets;   // content of "stco" / "co64"
+  std::string payload;                           // content of a box not looked into
+  std::vector<Box> children;                     // content of a container
+  std::optional<ChunkOffsetTable> chunkOffsets;  // content of "stco" / "co64"
 };
 
 class MovieBox {

@@ -54,7 +54,9 @@ Result<SVGAVideoSpriteFrameEntity> SVGAVideoSpriteFrameEntity::fromJson(const js
   auto transform = memberOfKind(frame, "transform", json::value_t::object, "object");
   if (!transform) return transform.error();
   if (const json* t = *transform) {
-    const auto num = [&](const char* key, double fallback) { return roundToSingle(JsonUtil::optDouble(*t, key, fallback)); };
+    const auto num = [&](const char* key, double fallback) {
+      return roundToSingle(JsonUtil::optDouble(*t, key, fallback));
+    };
     entity.transform = svgaTransform(num("a", 1), num("b", 0), num("c", 0), num("d", 1), num("tx", 0), num("ty", 0));
   }
 

@@ -17,10 +17,12 @@ namespace zov {
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 using JsonUtil::objectAt;
+using nlohmann::json;
 
-void printError(const std::string& text) { std::fprintf(stderr, "%s: %s\n", SVGAVideoEntity::kTag.data(), text.c_str()); }
+void printError(const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", SVGAVideoEntity::kTag.data(), text.c_str());
+}
 
 // The file key + suffix directly inside dir, or none when the key could name
 // anything else: a separator or NUL in it, "." or "..", or a file that
@@ -41,7 +43,8 @@ std::optional<std::string> fileInside(const std::string& dir, std::string_view k
 
 std::string withoutMatte(std::string key) {
   static constexpr std::string_view kMatte = ".matte";
-  for (std::size_t at = key.find(kMatte); at != std::string::npos; at = key.find(kMatte, at)) key.erase(at, kMatte.size());
+  for (std::size_t at = key.find(kMatte); at != std::string::npos; at = key.find(kMatte, at))
+    key.erase(at, kMatte.size());
   return key;
 }
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "common/number_text.h"
 #include "common/json_util.h"
+#include "common/number_text.h"
 #include "inputs/svga/svga_number.h"
 #include "inputs/svga/svga_path.h"
 #include "inputs/svga/svga_transform.h"
@@ -12,8 +12,8 @@
 namespace zov {
 namespace {
 
-using nlohmann::json;
 using JsonUtil::objectAt;
+using nlohmann::json;
 
 // The next code point of UTF-8 text (the text is valid: it came through the
 // JSON parser), folded for the case-insensitive comparison of style names:
@@ -64,8 +64,8 @@ Result<std::uint32_t> packColour(Number r, Number g, Number b, Number a, ToInt t
 
 Result<std::uint32_t> messageColour(const std::optional<svga2zov::RGBAColor>& colour) {
   if (!colour) return std::uint32_t{0};
-  return packColour<float>(colour->r.value_or(0), colour->g.value_or(0), colour->b.value_or(0),
-                           colour->a.value_or(0), floatToInt);
+  return packColour<float>(colour->r.value_or(0), colour->g.value_or(0), colour->b.value_or(0), colour->a.value_or(0),
+                           floatToInt);
 }
 
 // A four-element array; anything else is no colour. An element that is not
@@ -87,7 +87,7 @@ json floatArg(const std::optional<float>& value) { return json(static_cast<doubl
 // value that is no number fails.
 template <std::size_t N>
 Result<std::optional<std::array<float, N>>> numberArgs(const SVGAVideoShapeEntity::Args& args,
-                                                      const std::array<const char*, N>& keys) {
+                                                       const std::array<const char*, N>& keys) {
   std::array<float, N> values{};
   bool complete = true;
   for (std::size_t i = 0; i < N; ++i) {
@@ -172,7 +172,9 @@ Result<SVGAVideoShapeEntity> SVGAVideoShapeEntity::fromJson(const json& shape) {
     entity.styles = style;
   }
   if (const json* t = objectAt(shape, "transform")) {
-    const auto num = [&](const char* key, double fallback) { return roundToSingle(JsonUtil::optDouble(*t, key, fallback)); };
+    const auto num = [&](const char* key, double fallback) {
+      return roundToSingle(JsonUtil::optDouble(*t, key, fallback));
+    };
     entity.transform = svgaTransform(num("a", 1), num("b", 0), num("c", 0), num("d", 1), num("tx", 0), num("ty", 0));
   }
   return entity;

@@ -90,14 +90,9 @@ class SpriteDrawer::Clip {
     auto state = prepare();
     if (!state) return state.error();
     switch (*state) {
-      case State::kNone:
-        painter.setClipping(false);
-        return true;
-      case State::kReady:
-        painter.setClipPath(path_);
-        return true;
-      case State::kUnusable:
-        return false;
+      case State::kNone: painter.setClipping(false); return true;
+      case State::kReady: painter.setClipPath(path_); return true;
+      case State::kUnusable: return false;
     }
     return false;
   }
@@ -183,10 +178,8 @@ Result<bool> SpriteDrawer::drawDynamicMask(const SpriteArt& art, const SVGAFrame
   if (!isFinite(place) || *clipState == Clip::State::kUnusable) return mask.isText;
   masks.insert(mask.key);
 
-  if (maskPixels_.empty())
-    maskPixels_ = Image(setup_.maskSize.width, setup_.maskSize.height);
-  else
-    std::fill(maskPixels_.pixels.begin(), maskPixels_.pixels.end(), 0u);
+  if (maskPixels_.empty()) maskPixels_ = Image(setup_.maskSize.width, setup_.maskSize.height);
+  else std::fill(maskPixels_.pixels.begin(), maskPixels_.pixels.end(), 0u);
   auto alpha = compositeAlpha(record);
   if (!alpha) return alpha.error();
   {

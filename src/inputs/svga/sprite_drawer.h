@@ -65,8 +65,7 @@ QImage premultipliedView(Image& pixels);
 
 // Turns pixels drawn premultiplied back into straight ARGB, in place, and
 // writes them as a PNG file (replacing one that exists).
-Status writeDrawnPng(Image& pixels, const std::string& path,
-                     ImageUtil::PngSpeed speed = ImageUtil::PngSpeed::kFast);
+Status writeDrawnPng(Image& pixels, const std::string& path, ImageUtil::PngSpeed speed = ImageUtil::PngSpeed::kFast);
 
 class SpriteDrawer {
  public:

@@ -45,8 +45,8 @@ Result<ShapeEntity> ShapeEntity::build(std::optional<ShapeType> type, std::optio
 
 namespace {
 
-using google::protobuf::io::CodedInputStream;
 using google::protobuf::internal::WireFormatLite;
+using google::protobuf::io::CodedInputStream;
 
 constexpr int kVarint = 0;
 constexpr int kFixed32 = 5;

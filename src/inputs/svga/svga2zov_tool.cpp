@@ -11,9 +11,9 @@
 #include "common/log_util.h"
 #include "common/path_text.h"
 #include "common/temp_dir_util.h"
-#include "inputs/svga/svga_reader.h"
 #include "inputs/svga/svga.h"
 #include "inputs/svga/svga_drawer.h"
+#include "inputs/svga/svga_reader.h"
 #include "inputs/svga/svga_util.h"
 
 namespace zov::Svga2ZovTool {
@@ -72,8 +72,8 @@ int movieToFrames(SVGAVideoEntity entity, CommonArg& arg, const std::string& cac
   return n;
 }
 
-int openMessage(std::span<const std::uint8_t> bytes, CommonArg& arg, const std::string& cacheDir, const KeyList& imgKeys,
-                const KeyList& txtKeys) {
+int openMessage(std::span<const std::uint8_t> bytes, CommonArg& arg, const std::string& cacheDir,
+                const KeyList& imgKeys, const KeyList& txtKeys) {
   auto message = orFail(svga2zov::decodeMovieEntity(bytes));
   return movieToFrames(orFail(SVGAVideoEntity::fromMessage(std::move(message), cacheDir)), arg, cacheDir, imgKeys,
                        txtKeys);
@@ -101,7 +101,8 @@ int openUnzipped(const std::string& input, const std::string& cacheDir, CommonAr
     if (fs::is_regular_file(fs::symlink_status(spec, ec))) {
       used = spec;
       const auto bytes = readWhole(spec);
-      const auto document = orFail(parseMovieSpec(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+      const auto document =
+          orFail(parseMovieSpec(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
       return movieToFrames(orFail(SVGAVideoEntity::fromJson(document, cacheDir)), arg, cacheDir, imgKeys, txtKeys);
     }
     return 0;

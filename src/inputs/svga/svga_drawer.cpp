@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "common/image_util.h"
-#include "common/number_text.h"
 #include "common/log_util.h"
+#include "common/number_text.h"
 #include "common/temp_dir_util.h"
 
 namespace zov {

@@ -20,9 +20,9 @@
 
 #include "common/common_arg.h"
 #include "common/result.h"
-#include "inputs/svga/svga_reader.h"
 #include "inputs/svga/movie.h"
 #include "inputs/svga/sprite_drawer.h"
+#include "inputs/svga/svga_reader.h"
 
 namespace zov {
 

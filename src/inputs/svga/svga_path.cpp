@@ -2,8 +2,8 @@
 
 #include <array>
 #include <charconv>
-#include <limits>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include "inputs/svga/svga_number.h"
@@ -13,11 +13,27 @@ namespace {
 
 bool isCommand(char c) {
   switch (c) {
-    case 'M': case 'L': case 'H': case 'V': case 'C': case 'S': case 'Q': case 'R': case 'A': case 'Z':
-    case 'm': case 'l': case 'h': case 'v': case 'c': case 's': case 'q': case 'r': case 'a': case 'z':
-      return true;
-    default:
-      return false;
+    case 'M':
+    case 'L':
+    case 'H':
+    case 'V':
+    case 'C':
+    case 'S':
+    case 'Q':
+    case 'R':
+    case 'A':
+    case 'Z':
+    case 'm':
+    case 'l':
+    case 'h':
+    case 'v':
+    case 'c':
+    case 's':
+    case 'q':
+    case 'r':
+    case 'a':
+    case 'z': return true;
+    default: return false;
   }
 }
 

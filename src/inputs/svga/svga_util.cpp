@@ -15,8 +15,8 @@
 #include <stdexcept>
 
 #include "common/fd.h"
-#include "common/number_text.h"
 #include "common/log_util.h"
+#include "common/number_text.h"
 #include "common/path_text.h"
 
 namespace zov::SvgaUtil {
@@ -79,7 +79,8 @@ void unpackEntries(archive* a, std::span<const std::uint8_t> bytes, const std::s
     const char* raw = archive_entry_pathname(entry);
     const std::string name = storedName(a, bytes).value_or(raw ? raw : "");
     if (name.find('\0') != std::string::npos) throw std::runtime_error("damaged archive: an entry name holds NUL");
-    if (name.empty() || repairUtf8(name) != name) throw std::runtime_error("damaged archive: an entry name is not UTF-8");
+    if (name.empty() || repairUtf8(name) != name)
+      throw std::runtime_error("damaged archive: an entry name is not UTF-8");
     if (name.find("../") != std::string::npos || name.find('/') != std::string::npos) continue;
     // Only plain files are written; links are never created or followed.
     if (archive_entry_filetype(entry) != AE_IFREG) continue;
@@ -147,7 +148,8 @@ Result<std::vector<std::uint8_t>> inflate(std::span<const std::uint8_t> compress
     }
     const std::size_t produced = sizeof step - z.avail_out;
     if (produced == 0) break;
-    if (out.size() + produced > maxBytes) return Error{"the movie inflates past " + std::to_string(maxBytes) + " bytes"};
+    if (out.size() + produced > maxBytes)
+      return Error{"the movie inflates past " + std::to_string(maxBytes) + " bytes"};
     out.insert(out.end(), step, step + produced);
     if (r == Z_STREAM_END || r == Z_NEED_DICT) break;
   }

@@ -90,8 +90,7 @@ void VectorPath::addEllipse(double x, double y, double width, double height) {
   (void)closePath();
 }
 
-void VectorPath::addRoundRect(double x, double y, double width, double height, double arcWidth,
-                              double arcHeight) {
+void VectorPath::addRoundRect(double x, double y, double width, double height, double arcWidth, double arcHeight) {
   if (!(width >= 0 && height >= 0)) return;
   const double rx = std::min(std::fabs(arcWidth), width) / 2;
   const double ry = std::min(std::fabs(arcHeight), height) / 2;
