@@ -75,10 +75,9 @@ void undoSwaps(const std::vector<Swap>& swaps) {
 
 // Frames of one animation share the first frame's size; a forged header
 // would otherwise cost gigabytes to decode.
-bool withinSize(const std::string& path, const ImageUtil::PictureSize& maxSize) {
-  const auto size = ImageUtil::readSize(path);
-  if (size && (size->width > maxSize.width || size->height > maxSize.height)) {
-    trace(path + " is " + std::to_string(size->width) + "x" + std::to_string(size->height) +
+bool withinSize(const std::string& path, const ImageUtil::PictureSize& size, const ImageUtil::PictureSize& maxSize) {
+  if (size.width > maxSize.width || size.height > maxSize.height) {
+    trace(path + " is " + std::to_string(size.width) + "x" + std::to_string(size.height) +
           ", larger than the first frame's " + std::to_string(maxSize.width) + "x" + std::to_string(maxSize.height));
     return false;
   }
@@ -101,12 +100,7 @@ std::optional<std::string> scaleFolder(const std::string& dir, const std::vector
   // Each image is independent; the order only matters for which failure is reported.
   std::vector<char> ok(pngs.size(), 0);
   parallelFor(pngs.size(), defaultParallelism(), [&](std::size_t k) {
-    const std::string source = dir + "/" + pngs[k];
-    if (maxSize && !withinSize(source, *maxSize)) {
-      ok[k] = 0;
-      return !stopAtFailure;
-    }
-    ok[k] = PNGResizer::resizeImage(source, resized + "/" + pngs[k], factor, speed) ? 1 : 0;
+    ok[k] = PNGResizer::resizeImage(dir + "/" + pngs[k], resized + "/" + pngs[k], factor, speed, maxSize) ? 1 : 0;
     return ok[k] || !stopAtFailure;
   });
   for (std::size_t k = 0; k < pngs.size(); ++k) {
@@ -153,10 +147,12 @@ float PNGResizer::chooseFactor(std::int32_t w, std::int32_t h, float alphaRatio,
 }
 
 bool PNGResizer::resizeImage(const std::string& source, const std::string& target, float factor,
-                             ImageUtil::PngSpeed speed) {
+                             ImageUtil::PngSpeed speed, std::optional<ImageUtil::PictureSize> maxSize) {
   try {
-    // The decoding and the scaled copy wait for room in the process's picture budget.
+    // One header read serves the size limit and the budget request.
     const auto size = ImageUtil::readSize(source);
+    if (size && maxSize && !withinSize(source, *size, *maxSize)) return false;
+    // The decoding and the scaled copy wait for room in the process's picture budget.
     PictureBudget::Lease lease;
     if (size) {
       const std::uint64_t scaledBytes = std::uint64_t(std::max(floatToInt(float(size->width) * factor), 0)) *
