@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "common/file_util.h"
+#include "common/frame_file_name.h"
 #include "common/image_util.h"
 #include "svga_movie.pb.h"
 
@@ -106,9 +106,7 @@ void writeDiscFrames(const std::string& dir, int w, int h, int count) {
   for (unsigned k = 0; k < threads; ++k)
     makers.emplace_back([=] {
       for (int i = int(k); i < count; i += int(threads)) {
-        char name[24];
-        std::snprintf(name, sizeof name, "/%03d.png", i);
-        if (!ImageUtil::writePng(discFrame(w, h, i, count), dir + name)) std::abort();
+        if (!ImageUtil::writePng(discFrame(w, h, i, count), dir + "/" + frameFileName(i))) std::abort();
       }
     });
 }

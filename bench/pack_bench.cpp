@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "common/common_arg.h"
+#include "common/frame_file_name.h"
 #include "common/image_util.h"
 #include "common/png_codec.h"
 #include "engine/common_arg_tool.h"
@@ -66,12 +67,6 @@ Image syntheticFrame(int index) {
       image.set(x, y, packArgb(a, r, g, b));
     }
   return image;
-}
-
-std::string frameName(int i) {
-  char name[16];
-  std::snprintf(name, sizeof name, "%03d.png", i);
-  return name;
 }
 
 double cpuNow() {
@@ -124,7 +119,7 @@ void compareWriteWays(const std::vector<Image>& packed, const std::string& dir) 
     double writeS = 0, readS = 0;
     std::uintmax_t bytes = 0;
     for (std::size_t i = 0; i < packed.size(); ++i) {
-      const std::string path = folder + "/" + frameName(int(i));
+      const std::string path = folder + "/" + frameFileName(int(i));
       double t = cpuNow();
       if (!PngCodec::encodeFile(packed[i], path, w.options).ok()) std::abort();
       writeS += cpuNow() - t;
@@ -159,7 +154,7 @@ int main(int argc, char** argv) {
   for (int k = 0; k < kWorkers; ++k)
     makers.emplace_back([&, k] {
       for (int i = k; i < frames; i += kWorkers)
-        if (!ImageUtil::writePng(syntheticFrame(i), input + "/" + frameName(i)).ok()) std::abort();
+        if (!ImageUtil::writePng(syntheticFrame(i), input + "/" + frameFileName(i)).ok()) std::abort();
     });
   for (auto& t : makers) t.join();
 
@@ -182,15 +177,15 @@ int main(int argc, char** argv) {
   const std::string framesDir = arg.getFramesDir(), packedDir = arg.getPackedFramesDir();
   for (int i = 0; i < frames; ++i) {
     auto t0 = Clock::now();
-    const auto frame = ImageUtil::read(framesDir + frameName(i));
+    const auto frame = ImageUtil::read(framesDir + frameFileName(i));
     decodeS += secondsSince(t0);
     t0 = Clock::now();
     const Image packed = packer.packImage(*frame, arg);
     packS += secondsSince(t0);
     t0 = Clock::now();
-    if (!ImageUtil::writePng(packed, packedDir + frameName(i), ImageUtil::PngSpeed::kFast).ok()) return 1;
+    if (!ImageUtil::writePng(packed, packedDir + frameFileName(i), ImageUtil::PngSpeed::kFast).ok()) return 1;
     encodeS += secondsSince(t0);
-    packedBytes += std::filesystem::file_size(packedDir + frameName(i));
+    packedBytes += std::filesystem::file_size(packedDir + frameFileName(i));
   }
   const double total = decodeS + packS + encodeS;
   std::printf("one thread: %.1f ms per frame: decode %.1f%%, pack %.1f%%, encode %.1f%%; packed PNG %.0f KiB\n",
@@ -199,7 +194,7 @@ int main(int argc, char** argv) {
 
   std::vector<Image> packedFrames;
   for (int i = 0; i < std::min(frames, 32); ++i)
-    packedFrames.push_back(packer.packImage(*ImageUtil::read(framesDir + frameName(i)), arg));
+    packedFrames.push_back(packer.packImage(*ImageUtil::read(framesDir + frameFileName(i)), arg));
   compareWriteWays(packedFrames, pattern);
 
   // Throughput on eight workers with the driver's contiguous ranges.

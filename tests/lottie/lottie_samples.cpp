@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
 #include "common/image_util.h"
+#include "support/test_files.h"
 
 namespace zov::test {
 
@@ -43,10 +42,7 @@ std::string base64Text(const std::string& bytes) {
 
 std::string embeddedPng(const Image& picture, const std::string& scratchPng) {
   if (!ImageUtil::writePng(picture, scratchPng)) throw std::runtime_error("cannot write " + scratchPng);
-  std::ifstream in(scratchPng, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return "data:image/png;base64," + base64Text(bytes.str());
+  return "data:image/png;base64," + base64Text(readFile(scratchPng));
 }
 
 std::string imageSequenceDocument(int w, int h, int fr, const std::vector<std::pair<std::string, std::string>>& assets,

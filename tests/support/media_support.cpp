@@ -152,10 +152,6 @@ double meanGrey(const Image& image, FrameRect area) {
 }
 
 bool anyWorkRootLeft() {
-  for (const auto& entry : fs::directory_iterator(tempDir())) {
-    const std::string name = entry.path().filename().string();
-    if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) return true;
-  }
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(tempDir() + "/zov", ec))
     if (entry.path().filename().string().rfind("run-", 0) == 0) return true;

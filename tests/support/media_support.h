@@ -44,8 +44,8 @@ std::optional<Image> decodeFrame(const std::string& video, int n, const std::str
 double alphaAreaError(const Image& input, const Image& decoded, FrameRect area);
 double meanGrey(const Image& image, FrameRect area);
 
-// Whether a conversion left a work root (a folder named by digits) in TMPDIR
-// or a run folder in TMPDIR/zov.
+// Whether a conversion left its work files: a run folder in TMPDIR/zov, which
+// holds every work root of that run.
 bool anyWorkRootLeft();
 
 }  // namespace zov::test
