@@ -93,10 +93,9 @@ Image readPicture(const Work& work, const LottieAsset& asset, const std::string&
   return *image;
 }
 
-// alignPngSize on a picture already in memory.
+// alignPngSize on a picture already in memory; the canvas size is checked by the caller.
 int placeOnCanvas(std::int32_t canvasW, std::int32_t canvasH, std::int64_t x, std::int64_t y, const Image& picture,
                   const std::string& target, ImageUtil::PngSpeed speed) {
-  requireCanvas(canvasW, canvasH, target);
   if (picture.empty()) return -1;
   Image canvas(canvasW, canvasH);
   // The columns of the picture that fall on the canvas, the same for every row.
@@ -221,6 +220,7 @@ int alignPngSize(std::int32_t canvasW, std::int32_t canvasH, std::int64_t x, std
                  const std::string& target) {
   const auto picture = ImageUtil::read(source);
   if (!picture) throw std::runtime_error(source + ": cannot be read as a picture");
+  requireCanvas(canvasW, canvasH, target);
   return placeOnCanvas(canvasW, canvasH, x, y, *picture, target, ImageUtil::PngSpeed::kFast);
 }
 

@@ -2,7 +2,6 @@
 // frame placements and the frame rate; webpmux splits the animation into still
 // frame files, dwebp decodes each, and the frames are composited onto the
 // canvas into "zov_frames" of the input's work folder, where the engine finds them.
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,11 +32,8 @@ struct Failure {
   }
 };
 
-std::string webpFileName(int index) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%03d.webp", index);
-  return name;
-}
+// The frame files extracted by webpmux follow the PNG frames' numbering.
+std::string webpFileName(int index) { return fs::path(frameFileName(index)).replace_extension(".webp").string(); }
 
 // A fresh empty folder; whatever lies at its path is removed first.
 void makeEmptyDir(const std::string& dir) {
