@@ -45,8 +45,6 @@ QWidget* InputPanel::buildFileRow(const ChooseAction& choose) {
   auto* chooseButton = new QPushButton(QStringLiteral("choose"));
   pathGrid->addWidget(chooseButton, 0, 1);
   grid->addWidget(pathBox, 0, 2);
-  // Ticking the box only sets the flag: the field keeps its text.
-  QObject::connect(batchCheckBox_, &QCheckBox::toggled, row, [this](bool on) { batch_ = on; });
   QObject::connect(chooseButton, &QPushButton::clicked, row, [this, choose] { choose(*this); });
   return row;
 }
@@ -63,10 +61,10 @@ std::string InputPanel::pathText() const { return pathField_->text().toStdString
 
 void InputPanel::setPathText(const std::string& text) { pathField_->setText(QString::fromStdString(text)); }
 
-void InputPanel::setBatch(bool batch) {
-  batch_ = batch;
-  batchCheckBox_->setChecked(batch);
-}
+// The check box is the flag itself; ticking it leaves the field's text alone.
+bool InputPanel::isBatch() const { return batchCheckBox_->isChecked(); }
+
+void InputPanel::setBatch(bool batch) { batchCheckBox_->setChecked(batch); }
 
 QWidget* SVGA2ZovUI::itemArea() {
   if (!itemArea_) {

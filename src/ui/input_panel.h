@@ -31,7 +31,7 @@ class InputPanel {
   // UI thread.
   std::string pathText() const;
   void setPathText(const std::string& text);
-  bool isBatch() const { return batch_; }
+  bool isBatch() const;
   void setBatch(bool batch);
 
   QLineEdit* pathField() const { return pathField_; }
@@ -42,7 +42,6 @@ class InputPanel {
   std::string labelText_;
   QLineEdit* pathField_ = nullptr;
   QCheckBox* batchCheckBox_ = nullptr;
-  bool batch_ = false;
 };
 
 // The SVGA panel also owns the SVGA dynamic-item area, the second row of its section.
