@@ -73,6 +73,14 @@ void removeDeadRuns(const std::string& root) {
   for (const auto& dir : dead) TempDirUtil::deleteDir(dir);
 }
 
+// T/zov, checked as runDir() checks it; made when missing.
+std::string sharedRoot() {
+  TempDirUtil::ensureDirs(tempDirText());
+  const std::string root = absolutePath(tempDirText() + "/zov");
+  requirePrivateFolder(root);
+  return root;
+}
+
 std::string makeRunDir(Fd& held) {
   const std::string root = sharedRoot();
   // Sweeping and making run folders happen one process at a time, so that a
@@ -90,13 +98,6 @@ std::string makeRunDir(Fd& held) {
 }
 
 }  // namespace
-
-std::string sharedRoot() {
-  TempDirUtil::ensureDirs(tempDirText());
-  const std::string root = absolutePath(tempDirText() + "/zov");
-  requirePrivateFolder(root);
-  return root;
-}
 
 const std::string& runDir() {
   Area& a = area();

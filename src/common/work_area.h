@@ -17,9 +17,6 @@ namespace zov::WorkArea {
 // Thread-safe; every later call returns the same path.
 const std::string& runDir();
 
-// T/zov, checked as runDir() checks it; made when missing.
-std::string sharedRoot();
-
 // Leaves the run folder for the user after a failure: later runs do not remove it.
 void keep();
 

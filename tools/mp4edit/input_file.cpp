@@ -11,34 +11,21 @@
 namespace zov::mp4edit {
 
 Result<InputFile> InputFile::open(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Error{"cannot open " + path + ": " + std::strerror(errno)};
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return Error{"cannot open " + path + ": " + std::strerror(errno)};
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    const std::string reason = std::strerror(errno);
-    ::close(fd);
-    return Error{"cannot read " + path + ": " + reason};
-  }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return Error{"cannot read " + path + ": not a regular file"};
-  }
-  return InputFile(fd, path, std::uint64_t(info.st_size));
+  if (::fstat(fd.get(), &info) != 0) return Error{"cannot read " + path + ": " + std::strerror(errno)};
+  if (!S_ISREG(info.st_mode)) return Error{"cannot read " + path + ": not a regular file"};
+  return InputFile(std::move(fd), path, std::uint64_t(info.st_size));
 }
 
-InputFile::InputFile(int fd, std::string path, std::uint64_t size) : fd_(fd), path_(std::move(path)), size_(size) {}
-
-InputFile::InputFile(InputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), size_(other.size_) {}
-
-InputFile::~InputFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
+InputFile::InputFile(Fd fd, std::string path, std::uint64_t size)
+    : fd_(std::move(fd)), path_(std::move(path)), size_(size) {}
 
 Status InputFile::readAt(std::uint64_t offset, void* buffer, std::size_t n) const {
   char* p = static_cast<char*>(buffer);
   while (n > 0) {
-    const ssize_t got = ::pread(fd_, p, n, off_t(offset));
+    const ssize_t got = ::pread(fd_.get(), p, n, off_t(offset));
     if (got < 0) {
       if (errno == EINTR) continue;
       return Error{"cannot read " + path_ + ": " + std::strerror(errno)};

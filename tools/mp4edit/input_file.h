@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/fd.h"
 #include "common/result.h"
 
 namespace zov::mp4edit {
@@ -14,11 +15,8 @@ class InputFile {
   // Opens a regular file; a folder or a missing file is an Error naming it.
   static Result<InputFile> open(const std::string& path);
 
-  InputFile(InputFile&& other) noexcept;
+  InputFile(InputFile&&) noexcept = default;
   InputFile& operator=(InputFile&&) = delete;
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-  ~InputFile();
 
   const std::string& path() const { return path_; }
   std::uint64_t size() const { return size_; }
@@ -27,8 +25,8 @@ class InputFile {
   Status readAt(std::uint64_t offset, void* buffer, std::size_t n) const;
 
  private:
-  InputFile(int fd, std::string path, std::uint64_t size);
-  int fd_ = -1;
+  InputFile(Fd fd, std::string path, std::uint64_t size);
+  Fd fd_;
   std::string path_;
   std::uint64_t size_ = 0;
 };
