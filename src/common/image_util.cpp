@@ -139,7 +139,7 @@ PngSpeed workFrameSpeed(std::int64_t width, std::int64_t height, std::int64_t co
   return opaque ? PngSpeed::kFastOpaque : PngSpeed::kFast;
 }
 
-Status writePng(const Image& image, std::string_view path, PngSpeed speed) {
+PngCodec::EncodeOptions encodeOptions(PngSpeed speed) {
   PngCodec::EncodeOptions options;
   options.opaque = speed == PngSpeed::kFastOpaque || speed == PngSpeed::kStoredOpaque;
   if (speed == PngSpeed::kFast || speed == PngSpeed::kFastOpaque) {
@@ -152,7 +152,11 @@ Status writePng(const Image& image, std::string_view path, PngSpeed speed) {
     options.zlibLevel = 0;
     options.filterChoice = PngCodec::kFilterNone;
   }
-  return PngCodec::encodeFile(image, std::string(path), options);
+  return options;
+}
+
+Status writePng(const Image& image, std::string_view path, PngSpeed speed) {
+  return PngCodec::encodeFile(image, std::string(path), encodeOptions(speed));
 }
 
 }  // namespace zov::ImageUtil

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/image.h"
+#include "common/png_codec.h"
 #include "common/result.h"
 
 namespace zov::ImageUtil {
@@ -48,6 +49,9 @@ inline constexpr std::uint64_t kStoredFolderLimitBytes = std::uint64_t(1) << 30;
 // The cheapest way to write `count` work frames of width × height into one
 // folder: stored while they stay within kStoredFolderLimitBytes, else fast.
 PngSpeed workFrameSpeed(std::int64_t width, std::int64_t height, std::int64_t count, bool opaque);
+
+// The encoder settings of a speed, for pictures written row by row.
+PngCodec::EncodeOptions encodeOptions(PngSpeed speed);
 
 // Writes the image as an 8-bit RGBA PNG, replacing an existing file.
 Status writePng(const Image& image, std::string_view path, PngSpeed speed = PngSpeed::kDefault);

@@ -70,11 +70,16 @@ inline std::uint32_t weightedColour(std::uint64_t colourSum, std::uint32_t alpha
   return std::uint32_t((colourSum + alphaSum / 2) / alphaSum);
 }
 
-template <bool kColour>
-Image scaleImpl(const Image& source, std::int32_t dstW, std::int32_t dstH, FrameRect region) {
-  const std::vector<Tap> xTaps = axisTaps(source.width, dstW, region.x, region.w);
-  const std::vector<Tap> yTaps = axisTaps(source.height, dstH, region.y, region.h);
-  Image out(region.w, region.h);
+// Scales the source rows that `rowOf` hands out into the rows of `region`.
+// Source rows are asked for top to bottom and only while they are needed: a
+// row is interpolated horizontally once, and two of them are kept. `rowOut(y)`
+// gives the buffer for target row y and `rowDone(y)` takes it back filled;
+// either returning a null pointer or false stops the scaling, with false.
+template <bool kColour, typename RowOf, typename RowOut, typename RowDone>
+bool scaleImpl(std::int32_t srcW, std::int32_t srcH, std::int32_t dstW, std::int32_t dstH, FrameRect region,
+               RowOf&& rowOf, RowOut&& rowOut, RowDone&& rowDone) {
+  const std::vector<Tap> xTaps = axisTaps(srcW, dstW, region.x, region.w);
+  const std::vector<Tap> yTaps = axisTaps(srcH, dstH, region.y, region.h);
 
   RowSums slots[2];
   for (RowSums& s : slots) {
@@ -86,23 +91,31 @@ Image scaleImpl(const Image& source, std::int32_t dstW, std::int32_t dstH, Frame
     }
   }
   // The row sums of source row `row`, reusing a slot when the row is already
-  // there and never overwriting the slot of `keep`.
-  auto rowSums = [&](std::int32_t row, std::int32_t keep) -> const RowSums& {
+  // there and never overwriting the slot of `keep`. Rows are asked for in
+  // ascending order: each target row's neighbours lie at or below the last one's.
+  auto rowSums = [&](std::int32_t row, std::int32_t keep) -> const RowSums* {
     for (RowSums& s : slots)
-      if (s.sourceRow == row) return s;
+      if (s.sourceRow == row) return &s;
     RowSums& s = slots[0].sourceRow == keep ? slots[1] : slots[0];
-    interpolateRow<kColour>(source.row(row), xTaps, s);
+    const std::uint32_t* src = rowOf(row);
+    if (!src) return nullptr;
+    interpolateRow<kColour>(src, xTaps, s);
     s.sourceRow = row;
-    return s;
+    return &s;
   };
 
   constexpr std::uint32_t kOpaque = 255u * 65536u;
   for (std::int32_t y = 0; y < region.h; ++y) {
     const Tap& ty = yTaps[std::size_t(y)];
-    const RowSums& top = rowSums(ty.i0, -1);
-    const RowSums& bottom = rowSums(ty.i1, ty.i0);
+    const RowSums* topSums = rowSums(ty.i0, -1);
+    if (!topSums) return false;
+    const RowSums* bottomSums = rowSums(ty.i1, ty.i0);
+    if (!bottomSums) return false;
+    const RowSums& top = *topSums;
+    const RowSums& bottom = *bottomSums;
     const std::uint32_t v0 = 256 - ty.w1, v1 = ty.w1;
-    std::uint32_t* dst = out.row(y);
+    std::uint32_t* dst = rowOut(y);
+    if (!dst) return false;
     for (std::size_t k = 0; k < xTaps.size(); ++k) {
       const std::uint32_t alphaSum = top.a[k] * v0 + bottom.a[k] * v1;
       const std::uint32_t alpha = (alphaSum + 32768u) >> 16;
@@ -126,7 +139,17 @@ Image scaleImpl(const Image& source, std::int32_t dstW, std::int32_t dstH, Frame
         }
       }
     }
+    if (!rowDone(y)) return false;
   }
+  return true;
+}
+
+template <bool kColour>
+Image scaleImage(const Image& source, std::int32_t dstW, std::int32_t dstH, FrameRect region) {
+  Image out(region.w, region.h);
+  scaleImpl<kColour>(
+      source.width, source.height, dstW, dstH, region, [&](std::int32_t row) { return source.row(row); },
+      [&](std::int32_t y) { return out.row(y); }, [](std::int32_t) { return true; });
   return out;
 }
 
@@ -136,12 +159,21 @@ Image scaleRegion(const Image& source, std::int32_t dstW, std::int32_t dstH, Fra
   if (source.empty() || dstW < 1 || dstH < 1) return {};
   if (region.w < 1 || region.h < 1 || region.x < 0 || region.y < 0) return {};
   if (std::int64_t(region.x) + region.w > dstW || std::int64_t(region.y) + region.h > dstH) return {};
-  return channels == Channels::kArgb ? scaleImpl<true>(source, dstW, dstH, region)
-                                     : scaleImpl<false>(source, dstW, dstH, region);
+  return channels == Channels::kArgb ? scaleImage<true>(source, dstW, dstH, region)
+                                     : scaleImage<false>(source, dstW, dstH, region);
 }
 
 Image scale(const Image& source, std::int32_t dstW, std::int32_t dstH, Channels channels) {
   return scaleRegion(source, dstW, dstH, FrameRect{0, 0, dstW, dstH}, channels);
+}
+
+bool scaleRows(std::int32_t srcW, std::int32_t srcH, std::int32_t dstW, std::int32_t dstH, const RowSource& source,
+               const RowSink& sink) {
+  if (srcW < 1 || srcH < 1 || dstW < 1 || dstH < 1) return false;
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(dstW));
+  return scaleImpl<true>(
+      srcW, srcH, dstW, dstH, FrameRect{0, 0, dstW, dstH}, source, [&](std::int32_t) { return row.data(); },
+      [&](std::int32_t) { return sink(row.data()); });
 }
 
 }  // namespace zov::BilinearScaler

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "common/image.h"
 #include "common/zux_types.h"
@@ -32,5 +33,19 @@ Image scale(const Image& source, std::int32_t dstW, std::int32_t dstH, Channels 
 // or does not lie inside dstW × dstH.
 Image scaleRegion(const Image& source, std::int32_t dstW, std::int32_t dstH, FrameRect region,
                   Channels channels = Channels::kArgb);
+
+// Source row `row` of a picture read top to bottom: every call asks for a
+// later row than the one before, and the pointer need only last until the
+// next call. Null when the row cannot be had.
+using RowSource = std::function<const std::uint32_t*(std::int32_t row)>;
+// Takes the next target row, top to bottom; false stops the scaling.
+using RowSink = std::function<bool(const std::uint32_t* row)>;
+
+// The same pixels as scale(source, dstW, dstH) over every channel, from a
+// source of srcW × srcH that is read once, top to bottom, and handed to the
+// sink row by row: the pictures are never held whole. False when a side is
+// below 1, the source fails or the sink stops.
+bool scaleRows(std::int32_t srcW, std::int32_t srcH, std::int32_t dstW, std::int32_t dstH, const RowSource& source,
+               const RowSink& sink);
 
 }  // namespace zov::BilinearScaler

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "common/file_util.h"
@@ -15,6 +16,7 @@
 #include "common/number_text.h"
 #include "common/path_text.h"
 #include "common/picture_budget.h"
+#include "common/png_codec.h"
 #include "common/temp_dir_util.h"
 #include "common/thread_util.h"
 #include "engine/bilinear_scaler.h"
@@ -99,7 +101,7 @@ std::optional<std::string> scaleFolder(const std::string& dir, const std::vector
 
   // Each image is independent; the order only matters for which failure is reported.
   std::vector<char> ok(pngs.size(), 0);
-  parallelFor(pngs.size(), defaultParallelism(), [&](std::size_t k) {
+  parallelFor(pngs.size(), std::max(1u, std::thread::hardware_concurrency()), [&](std::size_t k) {
     ok[k] = PNGResizer::resizeImage(dir + "/" + pngs[k], resized + "/" + pngs[k], factor, speed, maxSize) ? 1 : 0;
     return ok[k] || !stopAtFailure;
   });
@@ -146,17 +148,90 @@ float PNGResizer::chooseFactor(std::int32_t w, std::int32_t h, float alphaRatio,
   return s;
 }
 
+namespace {
+
+// What a streamed scaling holds beside the decoder's and encoder's own state:
+// one source row, the interpolated sums of two and one target row.
+std::uint64_t streamingBytes(std::int32_t sourceW, std::int32_t targetW) {
+  return std::uint64_t(sourceW) * 4 + std::uint64_t(targetW) * 36 + (std::uint64_t(1) << 20);
+}
+
+// Decodes, scales and encodes a plain PNG row by row, so that neither picture
+// is ever held whole: the same pixels as scaling the decoded image.
+bool scaleStreaming(PngCodec::RowReader& reader, const std::string& source, const std::string& target, std::int32_t w,
+                    std::int32_t h, ImageUtil::PngSpeed speed) {
+  auto writer = PngCodec::RowWriter::create(target, w, h, ImageUtil::encodeOptions(speed));
+  if (!writer) {
+    trace(writer.error().text);
+    return false;
+  }
+  std::vector<std::uint32_t> row(std::size_t(reader.width()));
+  std::int32_t rowsRead = 0;
+  std::string failure;
+  const auto sourceRow = [&](std::int32_t wanted) -> const std::uint32_t* {
+    // Rows in between are decoded and passed over: every row's data is checked.
+    while (rowsRead <= wanted) {
+      if (Status read = reader.readRow(row.data()); !read) {
+        failure = source + ": " + read.error().text;
+        return nullptr;
+      }
+      ++rowsRead;
+    }
+    return row.data();
+  };
+  const auto targetRow = [&](const std::uint32_t* scaled) {
+    if (Status written = (*writer)->writeRow(scaled); !written) {
+      failure = written.error().text;
+      return false;
+    }
+    return true;
+  };
+  // A picture that fails half way leaves no partial copy behind: a mask folder
+  // is swapped without its failed images.
+  const auto fail = [&](const std::string& why) {
+    trace(why);
+    writer->reset();
+    std::error_code ignored;
+    fs::remove(target, ignored);
+    return false;
+  };
+  if (!BilinearScaler::scaleRows(reader.width(), reader.height(), w, h, sourceRow, targetRow))
+    return fail(failure.empty() ? "cannot scale " + source : failure);
+  // The rows below the last one the scaling needed are still checked.
+  while (rowsRead < reader.height())
+    if (!sourceRow(rowsRead)) return fail(failure);
+  if (Status done = (*writer)->finish(); !done) return fail(done.error().text);
+  return true;
+}
+
+}  // namespace
+
 bool PNGResizer::resizeImage(const std::string& source, const std::string& target, float factor,
                              ImageUtil::PngSpeed speed, std::optional<ImageUtil::PictureSize> maxSize) {
   try {
     // One header read serves the size limit and the budget request.
     const auto size = ImageUtil::readSize(source);
     if (size && maxSize && !withinSize(source, *size, *maxSize)) return false;
+    const auto targetSide = [&](std::int32_t side) { return floatToInt(float(side) * factor); };
+    const auto noPixelLeft = [&] {
+      trace("scaling " + source + " by " + floatText(factor) + " leaves no pixel");
+      return false;
+    };
+
+    // A plain PNG is streamed; anything else (other formats, interlaced or
+    // damaged PNGs) is decoded whole below, which also reports its failure.
+    if (auto reader = PngCodec::RowReader::openFile(source); reader && !(*reader)->interlaced()) {
+      const std::int32_t w = targetSide((*reader)->width()), h = targetSide((*reader)->height());
+      if (w < 1 || h < 1) return noPixelLeft();
+      PictureBudget::Lease lease = PictureBudget::process().acquire(streamingBytes((*reader)->width(), w));
+      return scaleStreaming(**reader, source, target, w, h, speed);
+    }
+
     // The decoding and the scaled copy wait for room in the process's picture budget.
     PictureBudget::Lease lease;
     if (size) {
-      const std::uint64_t scaledBytes = std::uint64_t(std::max(floatToInt(float(size->width) * factor), 0)) *
-                                        std::uint64_t(std::max(floatToInt(float(size->height) * factor), 0)) * 4;
+      const std::uint64_t scaledBytes = std::uint64_t(std::max(targetSide(size->width), 0)) *
+                                        std::uint64_t(std::max(targetSide(size->height), 0)) * 4;
       const std::uint64_t encoderBytes = std::uint64_t(1) << 20;
       lease = PictureBudget::process().acquire(ImageUtil::decodingBytes(*size) + scaledBytes + encoderBytes);
     }
@@ -165,11 +240,8 @@ bool PNGResizer::resizeImage(const std::string& source, const std::string& targe
       trace("cannot decode " + source);
       return false;
     }
-    const std::int32_t w = floatToInt(float(image->width) * factor), h = floatToInt(float(image->height) * factor);
-    if (w < 1 || h < 1) {
-      trace("scaling " + source + " by " + floatText(factor) + " leaves no pixel");
-      return false;
-    }
+    const std::int32_t w = targetSide(image->width), h = targetSide(image->height);
+    if (w < 1 || h < 1) return noPixelLeft();
     const Image scaled = BilinearScaler::scale(*image, w, h);
     if (Status written = ImageUtil::writePng(scaled, target, speed); !written) {
       trace(written.error().text);

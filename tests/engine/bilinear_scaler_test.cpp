@@ -63,5 +63,39 @@ TEST(BilinearScaler, RegionsAndAlphaOnlyMatchTheWholeScaledImage) {
   EXPECT_TRUE(BilinearScaler::scale(source, 0, 5).empty());
 }
 
+TEST(BilinearScaler, StreamedRowsMatchTheWholeScaledImage) {
+  const Image source = noise(41, 67, 5);
+  for (auto [w, h] : {std::pair{27, 44}, std::pair{13, 9}, std::pair{41, 67}, std::pair{90, 150}, std::pair{1, 1}}) {
+    std::vector<std::int32_t> asked;
+    Image streamed(w, 0);
+    const bool done = BilinearScaler::scaleRows(
+        source.width, source.height, w, h,
+        [&](std::int32_t row) {
+          asked.push_back(row);
+          return source.row(row);
+        },
+        [&](const std::uint32_t* scaled) {
+          streamed.pixels.insert(streamed.pixels.end(), scaled, scaled + w);
+          ++streamed.height;
+          return true;
+        });
+    ASSERT_TRUE(done) << w << "x" << h;
+    EXPECT_EQ(streamed, BilinearScaler::scale(source, w, h)) << w << "x" << h;
+    // Each source row is asked for once at most, top to bottom.
+    for (std::size_t i = 1; i < asked.size(); ++i) ASSERT_LT(asked[i - 1], asked[i]) << w << "x" << h;
+  }
+}
+
+TEST(BilinearScaler, AStreamStopsWhenItsSourceOrSinkFails) {
+  const Image source = noise(10, 10, 3);
+  int rowsOut = 0;
+  EXPECT_FALSE(BilinearScaler::scaleRows(
+      10, 10, 5, 5, [&](std::int32_t row) { return row < 6 ? source.row(row) : nullptr; },
+      [&](const std::uint32_t*) { return ++rowsOut > 0; }));
+  EXPECT_EQ(rowsOut, 3);  // the fourth target row needs source rows 6 and 7
+  EXPECT_FALSE(BilinearScaler::scaleRows(
+      10, 10, 5, 5, [&](std::int32_t row) { return source.row(row); }, [](const std::uint32_t*) { return false; }));
+}
+
 }  // namespace
 }  // namespace zov

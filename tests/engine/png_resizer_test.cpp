@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <filesystem>
 
+#include "common/image_util.h"
 #include "common/number_text.h"
+#include "engine/bilinear_scaler.h"
 #include "packing_test_util.h"
 #include "support/test_support.h"
 
@@ -168,6 +171,34 @@ TEST_F(ResizeFrameTest, AMaskFolderSharedBySourcesIsScaledOnce) {
   ASSERT_TRUE(PNGResizer(1080, arg_, 1400).resizeFrame());
   const float s = PNGResizer::chooseFactor(1500, 10, 0.5f, 1080, 1400);
   EXPECT_EQ(sizeOf(masks + "/000.png").width, floatToInt(100.0f * s));
+}
+
+TEST(PNGResizer, EachImageComesOutAsItsDecodedPictureScaled) {
+  const std::string dir = test::makeScratchDir("resize-image");
+  Image noisy(301, 157);
+  std::uint32_t seed = 9;
+  for (auto& p : noisy.pixels) p = (seed = seed * 1664525u + 1013904223u);
+  test::writeImage(dir + "/noise.png", noisy);
+  // Not a PNG: decoded whole by the image reader rather than streamed.
+  QImage bmp(64, 40, QImage::Format_RGB32);
+  bmp.fill(0xFF4080C0u);
+  ASSERT_TRUE(bmp.save(QString::fromStdString(dir + "/picture.png"), "BMP"));
+  for (const char* name : {"noise.png", "picture.png"}) {
+    const std::string source = dir + "/" + name, target = dir + "/scaled-" + name;
+    ASSERT_TRUE(PNGResizer::resizeImage(source, target, 0.6600003f, ImageUtil::PngSpeed::kStored)) << name;
+    const Image original = test::readImage(source);
+    EXPECT_EQ(test::readImage(target), BilinearScaler::scale(original, floatToInt(float(original.width) * 0.6600003f),
+                                                             floatToInt(float(original.height) * 0.6600003f)))
+        << name;
+  }
+
+  // Damaged half way: no partial copy is left at the target.
+  const std::string whole = test::readFile(dir + "/noise.png");
+  test::writeFile(dir + "/cut.png", whole.substr(0, whole.size() / 2));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(PNGResizer::resizeImage(dir + "/cut.png", dir + "/scaled-cut.png", 0.5f, ImageUtil::PngSpeed::kStored));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("cut.png"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir + "/scaled-cut.png"));
 }
 
 }  // namespace
