@@ -24,6 +24,9 @@ class Fd {
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
 
+  // Gives the descriptor away: the caller closes it.
+  int release() { return std::exchange(fd_, -1); }
+
   // Closes what is held and takes fd instead.
   void reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);

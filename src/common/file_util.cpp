@@ -20,24 +20,31 @@ bool pathExists(std::string_view path) {
   return !text.empty() && text.find('\0') == std::string::npos && ::stat(text.c_str(), &st) == 0;
 }
 
-Result<std::vector<std::uint8_t>> readFileBytes(std::string_view path, std::uint64_t maxBytes) {
+Result<OpenedFile> openRegularFile(std::string_view path) {
   const std::string file(path);
   if (file.empty() || file.find('\0') != std::string::npos)
     return Error{"cannot read a file from the path \"" + file + "\""};
   // Opened without blocking: opening a FIFO would otherwise wait for a writer
   // before the type could be checked.
-  const Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.valid()) return Error{"cannot open " + file + ": " + std::strerror(errno)};
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return Error{"cannot read " + file + ": " + std::strerror(errno)};
   if (S_ISDIR(st.st_mode)) return Error{"cannot read " + file + ": " + std::strerror(EISDIR)};
   // A FIFO or a device may never end: only regular files are read.
   if (!S_ISREG(st.st_mode)) return Error{"cannot read " + file + ": not a regular file"};
-  if (std::uint64_t(st.st_size) > maxBytes)
-    return Error{file + " is larger than " + std::to_string(maxBytes) + " bytes"};
   ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  return OpenedFile{std::move(fd), std::uint64_t(st.st_size)};
+}
+
+Result<std::vector<std::uint8_t>> readFileBytes(std::string_view path, std::uint64_t maxBytes) {
+  auto opened = openRegularFile(path);
+  if (!opened) return opened.error();
+  const std::string file(path);
+  const Fd& fd = opened->fd;
+  if (opened->size > maxBytes) return Error{file + " is larger than " + std::to_string(maxBytes) + " bytes"};
   std::vector<std::uint8_t> bytes;
-  if (st.st_size > 0) bytes.reserve(std::size_t(st.st_size));
+  if (opened->size > 0) bytes.reserve(std::size_t(opened->size));
   std::uint8_t chunk[1 << 16];
   for (;;) {
     const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);

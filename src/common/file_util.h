@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/fd.h"
 #include "common/result.h"
 
 namespace zov {
@@ -14,6 +15,17 @@ namespace zov {
 // Whether anything (file, folder, other) exists at the path. Trailing "/"
 // do not count: "a.png/" names a.png.
 bool pathExists(std::string_view path);
+
+// A regular file opened for reading, and its length when opened.
+struct OpenedFile {
+  Fd fd;
+  std::uint64_t size = 0;
+};
+
+// Opens a regular file for reading. A folder, anything else that is not a
+// regular file (a FIFO, a device: it may never end) or an unopenable file is
+// an Error that names the path and the reason; nothing blocks.
+Result<OpenedFile> openRegularFile(std::string_view path);
 
 // The whole file. A folder, anything else that is not a regular file (a FIFO, a
 // device), an unreadable file or one larger than maxBytes

@@ -1,5 +1,7 @@
 #include "common/image_util.h"
 
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -86,6 +88,21 @@ std::optional<Image> read(std::string_view path) {
     reportFailure("cannot read an image from a path that holds NUL");
     return std::nullopt;
   }
+  auto opened = openRegularFile(file);
+  if (!opened) {
+    reportFailure(opened.error().text);
+    return std::nullopt;
+  }
+  // A PNG is decoded as it is read, without holding its bytes too.
+  std::uint8_t head[8] = {};
+  if (::pread(opened->fd.get(), head, sizeof head, 0) == ssize_t(sizeof head) && PngCodec::hasSignature(head)) {
+    Result<Image> image = PngCodec::decodeFile(std::move(opened->fd), file);
+    if (!image) {
+      reportFailure(file + ": " + image.error().text);
+      return std::nullopt;
+    }
+    return std::move(image).value();
+  }
   const auto bytes = readFileBytes(file);
   if (!bytes) {
     reportFailure(bytes.error().text);
@@ -116,7 +133,7 @@ std::optional<PictureSize> readSize(std::string_view path) {
     if (std::memcmp(head + 12, "IHDR", 4) != 0) return std::nullopt;
     const std::uint32_t w = be32(16), h = be32(20);
     if (w < 1 || h < 1 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) return std::nullopt;
-    return PictureSize{std::int32_t(w), std::int32_t(h), fileBytes};
+    return PictureSize{std::int32_t(w), std::int32_t(h), fileBytes, true};
   }
   QImageReader reader(QString::fromStdString(file));
   reader.setDecideFormatFromContent(true);
@@ -126,7 +143,9 @@ std::optional<PictureSize> readSize(std::string_view path) {
 }
 
 std::uint64_t decodingBytes(const PictureSize& size) {
-  return std::uint64_t(std::max(size.width, 0)) * std::uint64_t(std::max(size.height, 0)) * 4 + size.fileBytes;
+  // A PNG's reader holds a buffer of its file and a few rows.
+  const std::uint64_t readerBytes = size.png ? std::uint64_t(256) << 10 : size.fileBytes;
+  return std::uint64_t(std::max(size.width, 0)) * std::uint64_t(std::max(size.height, 0)) * 4 + readerBytes;
 }
 
 PngSpeed workFrameSpeed(std::int64_t width, std::int64_t height, std::int64_t count, bool opaque) {

@@ -25,6 +25,7 @@ struct PictureSize {
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::uint64_t fileBytes = 0;  // the file's length
+  bool png = false;             // decoded as it is read, its bytes never held whole
 };
 
 // The size a file's header claims, read without decoding a pixel (for a PNG
@@ -32,7 +33,8 @@ struct PictureSize {
 // can be read. Nothing is reported.
 std::optional<PictureSize> readSize(std::string_view path);
 
-// What read holds at its peak for such a file: its bytes and the decoded pixels.
+// What read holds at its peak for such a file: the decoded pixels and, for
+// pictures other than PNG, the file's bytes.
 std::uint64_t decodingBytes(const PictureSize& size);
 
 // How hard to compress a PNG. Work frames, read back within the same

@@ -1,7 +1,10 @@
 #include "common/png_codec.h"
 
+#include "common/file_util.h"
+
 #include <spng.h>
 
+#include <unistd.h>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -99,9 +102,20 @@ Result<std::unique_ptr<RowReader::State>> startDecoding(std::unique_ptr<RowReade
 }  // namespace
 
 Result<std::unique_ptr<RowReader>> RowReader::openFile(const std::string& path) {
+  auto opened = openRegularFile(path);
+  if (!opened) return opened.error();
+  return openFile(std::move(opened->fd), path);
+}
+
+Result<std::unique_ptr<RowReader>> RowReader::openFile(Fd file, const std::string& name) {
   auto state = std::make_unique<State>();
-  state->file.reset(std::fopen(path.c_str(), "rb"));
-  if (!state->file) return Error{"cannot open " + path + ": " + std::strerror(errno)};
+  const int fd = file.release();
+  state->file.reset(::fdopen(fd, "rb"));
+  if (!state->file) {
+    const int error = errno;
+    ::close(fd);
+    return Error{"cannot read " + name + ": " + std::strerror(error)};
+  }
   state->ctx.reset(spng_ctx_new(0));
   if (!state->ctx) return Error{"PNG decoder: out of memory"};
   if (int rc = spng_set_png_file(state->ctx.get(), state->file.get())) return spngError("PNG stream", rc);
@@ -132,23 +146,32 @@ Status RowReader::readRow(std::uint32_t* argb) {
   return okStatus();
 }
 
-Result<Image> decode(std::span<const std::uint8_t> bytes) {
-  auto reader = RowReader::openBytes(bytes);
-  if (!reader) return reader.error();
-  RowReader& r = **reader;
-  Image image(r.width(), r.height());
-  if (r.interlaced()) {
+Result<Image> decodeAll(RowReader& reader) {
+  Image image(reader.width(), reader.height());
+  if (reader.interlaced()) {
     // Interlaced passes touch every row again and again: convert once at the end.
-    spng_ctx* ctx = r.state_->ctx.get();
     const std::size_t size = image.pixels.size() * sizeof(std::uint32_t);
-    if (int rc = spng_decode_image(ctx, image.pixels.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS))
+    if (int rc =
+            spng_decode_image(reader.state_->ctx.get(), image.pixels.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS))
       return spngError("PNG data", rc);
     rgbaBytesToArgb(image.pixels.data(), image.pixels.size());
     return image;
   }
   for (std::int32_t y = 0; y < image.height; ++y)
-    if (Status row = r.readRow(image.row(y)); !row) return row.error();
+    if (Status row = reader.readRow(image.row(y)); !row) return row.error();
   return image;
+}
+
+Result<Image> decode(std::span<const std::uint8_t> bytes) {
+  auto reader = RowReader::openBytes(bytes);
+  if (!reader) return reader.error();
+  return decodeAll(**reader);
+}
+
+Result<Image> decodeFile(Fd file, const std::string& name) {
+  auto reader = RowReader::openFile(std::move(file), name);
+  if (!reader) return reader.error();
+  return decodeAll(**reader);
 }
 
 struct RowWriter::State {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/fd.h"
 #include "common/image.h"
 #include "common/result.h"
 
@@ -26,14 +27,21 @@ bool hasSignature(std::span<const std::uint8_t> bytes);
 // alpha comes out opaque. The error names what libspng rejected.
 Result<Image> decode(std::span<const std::uint8_t> bytes);
 
+// The same from an open file, read through a small buffer rather than whole;
+// `name` names it in errors.
+Result<Image> decodeFile(Fd file, const std::string& name);
+
 // A PNG decoded one row at a time into straight 8-bit ARGB, with the same
 // conversions as decode, holding a few rows instead of the whole image.
 // Interlaced images cannot be read this way: their passes revisit every row.
 class RowReader {
  public:
-  // The file is read through a small buffer, never whole. Fails when it cannot
-  // be opened or its header is refused, as decode refuses it.
+  // The file is read through a small buffer, never whole. Fails when it is
+  // not a regular file, cannot be opened or its header is refused, as decode
+  // refuses it.
   static Result<std::unique_ptr<RowReader>> openFile(const std::string& path);
+  // From an open file, at its current offset.
+  static Result<std::unique_ptr<RowReader>> openFile(Fd file, const std::string& name);
   // The bytes must outlive the reader.
   static Result<std::unique_ptr<RowReader>> openBytes(std::span<const std::uint8_t> bytes);
   ~RowReader();
@@ -50,7 +58,7 @@ class RowReader {
   struct State;
 
  private:
-  friend Result<Image> decode(std::span<const std::uint8_t> bytes);
+  friend Result<Image> decodeAll(RowReader& reader);
   explicit RowReader(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
 };
