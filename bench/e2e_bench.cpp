@@ -168,10 +168,10 @@ void setTools(CommonArg& arg, const std::string& build) {
   arg.converterCmd = build + "/mac/ZADORedurivod";
 }
 
-// The frame workers of the driver, with each frame's decode, pack and PNG
-// write timed apart.
+// The frame workers of the driver, with each frame's decode timed apart from
+// its packing and PNG writing.
 struct FrameStages {
-  std::atomic<std::int64_t> decodeNs{0}, packNs{0}, writeNs{0};
+  std::atomic<std::int64_t> decodeNs{0}, packNs{0};
   double wall = 0;
 };
 
@@ -191,13 +191,11 @@ void packAllFrames(CommonArg& arg, FrameStages& stages) {
         const auto frame = ImageUtil::read(arg.getFramesDir() + frameFileName(i));
         if (!frame) std::abort();
         add(stages.decodeNs, t);
-        t = threadCpu();
-        const Image packed = packer.packImage(*frame, arg);
-        add(stages.packNs, t);
+        // Packed rows go to the file as they are made: packing and writing are one stage.
         t = threadCpu();
         const auto speed = ImageUtil::workFrameSpeed(arg.videoW, arg.videoH, arg.totalFrame, true);
-        if (!ImageUtil::writePng(packed, arg.getPackedFramesDir() + frameFileName(i), speed)) std::abort();
-        add(stages.writeNs, t);
+        if (!packer.writePacked(*frame, arg, arg.getPackedFramesDir() + frameFileName(i), speed)) std::abort();
+        add(stages.packNs, t);
       }
     });
   workers.clear();
@@ -241,8 +239,8 @@ bool stageRun(const Input& input, const std::string& source, const std::string& 
 
   std::printf("  stages of one run: %s %.2f s, resize %.2f s, measure %.2f s, frames %.2f s wall\n",
               input.svga ? "render" : "cache copy", prepare, resize, measure, stages.wall);
-  std::printf("    frame CPU over the workers: decode %.2f s, pack %.2f s, PNG write %.2f s; packed PNGs %.0f MB\n",
-              double(stages.decodeNs) * 1e-9, double(stages.packNs) * 1e-9, double(stages.writeNs) * 1e-9,
+  std::printf("    frame CPU over the workers: decode %.2f s, pack and PNG write %.2f s; packed PNGs %.0f MB\n",
+              double(stages.decodeNs) * 1e-9, double(stages.packNs) * 1e-9,
               double(folderBytes(arg.getPackedFramesDir())) / 1e6);
   std::printf("    finishing %.2f s: ffmpeg %.2f s, mp4edit %.2f s, MD5 %.3f s\n", finish,
               stageLog.between("run createZov", "createZov result="),

@@ -1,5 +1,6 @@
 #include "engine/bilinear_scaler.h"
 
+#include <memory>
 #include <vector>
 
 namespace zov::BilinearScaler {
@@ -70,86 +71,104 @@ inline std::uint32_t weightedColour(std::uint64_t colourSum, std::uint32_t alpha
   return std::uint32_t((colourSum + alphaSum / 2) / alphaSum);
 }
 
-// Scales the source rows that `rowOf` hands out into the rows of `region`.
-// Source rows are asked for top to bottom and only while they are needed: a
-// row is interpolated horizontally once, and two of them are kept. `rowOut(y)`
-// gives the buffer for target row y and `rowDone(y)` takes it back filled;
-// either returning a null pointer or false stops the scaling, with false.
-template <bool kColour, typename RowOf, typename RowOut, typename RowDone>
-bool scaleImpl(std::int32_t srcW, std::int32_t srcH, std::int32_t dstW, std::int32_t dstH, FrameRect region,
-               RowOf&& rowOf, RowOut&& rowOut, RowDone&& rowDone) {
-  const std::vector<Tap> xTaps = axisTaps(srcW, dstW, region.x, region.w);
-  const std::vector<Tap> yTaps = axisTaps(srcH, dstH, region.y, region.h);
-
-  RowSums slots[2];
-  for (RowSums& s : slots) {
-    s.a.resize(xTaps.size());
-    if constexpr (kColour) {
-      s.r.resize(xTaps.size());
-      s.g.resize(xTaps.size());
-      s.b.resize(xTaps.size());
+// One target row from the row sums of its two source neighbours.
+template <bool kColour>
+void blendRows(const RowSums& top, const RowSums& bottom, const Tap& ty, std::uint32_t* dst) {
+  constexpr std::uint32_t kOpaque = 255u * 65536u;
+  const std::uint32_t v0 = 256 - ty.w1, v1 = ty.w1;
+  const std::size_t n = top.a.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::uint32_t alphaSum = top.a[k] * v0 + bottom.a[k] * v1;
+    const std::uint32_t alpha = (alphaSum + 32768u) >> 16;
+    if constexpr (!kColour) {
+      dst[k] = alpha << 24;
+    } else {
+      if (alpha == 0) {
+        dst[k] = 0;
+        continue;
+      }
+      const std::uint64_t rs = std::uint64_t(top.r[k]) * v0 + std::uint64_t(bottom.r[k]) * v1;
+      const std::uint64_t gs = std::uint64_t(top.g[k]) * v0 + std::uint64_t(bottom.g[k]) * v1;
+      const std::uint64_t bs = std::uint64_t(top.b[k]) * v0 + std::uint64_t(bottom.b[k]) * v1;
+      if (alphaSum == kOpaque) {
+        // All four neighbours opaque: a plain weighted mean, without dividing.
+        dst[k] = packArgb(255, std::uint32_t((rs / 255 + 32768) >> 16), std::uint32_t((gs / 255 + 32768) >> 16),
+                          std::uint32_t((bs / 255 + 32768) >> 16));
+      } else {
+        dst[k] =
+            packArgb(alpha, weightedColour(rs, alphaSum), weightedColour(gs, alphaSum), weightedColour(bs, alphaSum));
+      }
     }
   }
+}
+
+}  // namespace
+
+struct RowScaler::State {
+  std::vector<Tap> xTaps, yTaps;
+  bool colour = true;
+  RowSource source;
+  RowSums slots[2];
+  std::size_t nextY = 0;
+
   // The row sums of source row `row`, reusing a slot when the row is already
   // there and never overwriting the slot of `keep`. Rows are asked for in
   // ascending order: each target row's neighbours lie at or below the last one's.
-  auto rowSums = [&](std::int32_t row, std::int32_t keep) -> const RowSums* {
+  const RowSums* rowSums(std::int32_t row, std::int32_t keep) {
     for (RowSums& s : slots)
       if (s.sourceRow == row) return &s;
     RowSums& s = slots[0].sourceRow == keep ? slots[1] : slots[0];
-    const std::uint32_t* src = rowOf(row);
+    const std::uint32_t* src = source(row);
     if (!src) return nullptr;
-    interpolateRow<kColour>(src, xTaps, s);
+    if (colour) interpolateRow<true>(src, xTaps, s);
+    else interpolateRow<false>(src, xTaps, s);
     s.sourceRow = row;
     return &s;
-  };
-
-  constexpr std::uint32_t kOpaque = 255u * 65536u;
-  for (std::int32_t y = 0; y < region.h; ++y) {
-    const Tap& ty = yTaps[std::size_t(y)];
-    const RowSums* topSums = rowSums(ty.i0, -1);
-    if (!topSums) return false;
-    const RowSums* bottomSums = rowSums(ty.i1, ty.i0);
-    if (!bottomSums) return false;
-    const RowSums& top = *topSums;
-    const RowSums& bottom = *bottomSums;
-    const std::uint32_t v0 = 256 - ty.w1, v1 = ty.w1;
-    std::uint32_t* dst = rowOut(y);
-    if (!dst) return false;
-    for (std::size_t k = 0; k < xTaps.size(); ++k) {
-      const std::uint32_t alphaSum = top.a[k] * v0 + bottom.a[k] * v1;
-      const std::uint32_t alpha = (alphaSum + 32768u) >> 16;
-      if constexpr (!kColour) {
-        dst[k] = alpha << 24;
-      } else {
-        if (alpha == 0) {
-          dst[k] = 0;
-          continue;
-        }
-        const std::uint64_t rs = std::uint64_t(top.r[k]) * v0 + std::uint64_t(bottom.r[k]) * v1;
-        const std::uint64_t gs = std::uint64_t(top.g[k]) * v0 + std::uint64_t(bottom.g[k]) * v1;
-        const std::uint64_t bs = std::uint64_t(top.b[k]) * v0 + std::uint64_t(bottom.b[k]) * v1;
-        if (alphaSum == kOpaque) {
-          // All four neighbours opaque: a plain weighted mean, without dividing.
-          dst[k] = packArgb(255, std::uint32_t((rs / 255 + 32768) >> 16), std::uint32_t((gs / 255 + 32768) >> 16),
-                            std::uint32_t((bs / 255 + 32768) >> 16));
-        } else {
-          dst[k] =
-              packArgb(alpha, weightedColour(rs, alphaSum), weightedColour(gs, alphaSum), weightedColour(bs, alphaSum));
-        }
-      }
-    }
-    if (!rowDone(y)) return false;
   }
+};
+
+RowScaler::RowScaler(std::int32_t srcW, std::int32_t srcH, std::int32_t dstW, std::int32_t dstH, FrameRect region,
+                     Channels channels, RowSource source)
+    : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  if (srcW < 1 || srcH < 1 || dstW < 1 || dstH < 1 || region.w < 1 || region.h < 1) return;  // no rows
+  s.xTaps = axisTaps(srcW, dstW, region.x, region.w);
+  s.yTaps = axisTaps(srcH, dstH, region.y, region.h);
+  s.colour = channels == Channels::kArgb;
+  s.source = std::move(source);
+  for (RowSums& slot : s.slots) {
+    slot.a.resize(s.xTaps.size());
+    if (s.colour) {
+      slot.r.resize(s.xTaps.size());
+      slot.g.resize(s.xTaps.size());
+      slot.b.resize(s.xTaps.size());
+    }
+  }
+}
+
+RowScaler::~RowScaler() = default;
+
+bool RowScaler::nextRow(std::uint32_t* dst) {
+  State& s = *state_;
+  if (s.nextY >= s.yTaps.size()) return false;
+  const Tap& ty = s.yTaps[s.nextY];
+  const RowSums* top = s.rowSums(ty.i0, -1);
+  if (!top) return false;
+  const RowSums* bottom = s.rowSums(ty.i1, ty.i0);
+  if (!bottom) return false;
+  if (s.colour) blendRows<true>(*top, *bottom, ty, dst);
+  else blendRows<false>(*top, *bottom, ty, dst);
+  ++s.nextY;
   return true;
 }
 
-template <bool kColour>
-Image scaleImage(const Image& source, std::int32_t dstW, std::int32_t dstH, FrameRect region) {
+namespace {
+
+Image scaleImage(const Image& source, std::int32_t dstW, std::int32_t dstH, FrameRect region, Channels channels) {
   Image out(region.w, region.h);
-  scaleImpl<kColour>(
-      source.width, source.height, dstW, dstH, region, [&](std::int32_t row) { return source.row(row); },
-      [&](std::int32_t y) { return out.row(y); }, [](std::int32_t) { return true; });
+  RowScaler scaler(source.width, source.height, dstW, dstH, region, channels,
+                   [&](std::int32_t row) { return source.row(row); });
+  for (std::int32_t y = 0; y < region.h; ++y) scaler.nextRow(out.row(y));
   return out;
 }
 
@@ -159,8 +178,7 @@ Image scaleRegion(const Image& source, std::int32_t dstW, std::int32_t dstH, Fra
   if (source.empty() || dstW < 1 || dstH < 1) return {};
   if (region.w < 1 || region.h < 1 || region.x < 0 || region.y < 0) return {};
   if (std::int64_t(region.x) + region.w > dstW || std::int64_t(region.y) + region.h > dstH) return {};
-  return channels == Channels::kArgb ? scaleImage<true>(source, dstW, dstH, region)
-                                     : scaleImage<false>(source, dstW, dstH, region);
+  return scaleImage(source, dstW, dstH, region, channels);
 }
 
 Image scale(const Image& source, std::int32_t dstW, std::int32_t dstH, Channels channels) {
@@ -170,10 +188,11 @@ Image scale(const Image& source, std::int32_t dstW, std::int32_t dstH, Channels 
 bool scaleRows(std::int32_t srcW, std::int32_t srcH, std::int32_t dstW, std::int32_t dstH, const RowSource& source,
                const RowSink& sink) {
   if (srcW < 1 || srcH < 1 || dstW < 1 || dstH < 1) return false;
+  RowScaler scaler(srcW, srcH, dstW, dstH, FrameRect{0, 0, dstW, dstH}, Channels::kArgb, source);
   std::vector<std::uint32_t> row(static_cast<std::size_t>(dstW));
-  return scaleImpl<true>(
-      srcW, srcH, dstW, dstH, FrameRect{0, 0, dstW, dstH}, source, [&](std::int32_t) { return row.data(); },
-      [&](std::int32_t) { return sink(row.data()); });
+  for (std::int32_t y = 0; y < dstH; ++y)
+    if (!scaler.nextRow(row.data()) || !sink(row.data())) return false;
+  return true;
 }
 
 }  // namespace zov::BilinearScaler

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "common/image.h"
 #include "common/zux_types.h"
@@ -40,6 +41,26 @@ Image scaleRegion(const Image& source, std::int32_t dstW, std::int32_t dstH, Fra
 using RowSource = std::function<const std::uint32_t*(std::int32_t row)>;
 // Takes the next target row, top to bottom; false stops the scaling.
 using RowSink = std::function<bool(const std::uint32_t* row)>;
+
+// The rows of `region` of a scaling, made one at a time, top to bottom, from
+// source rows read once, top to bottom: the same pixels as scaleRegion, with
+// only two interpolated source rows held.
+class RowScaler {
+ public:
+  RowScaler(std::int32_t srcW, std::int32_t srcH, std::int32_t dstW, std::int32_t dstH, FrameRect region,
+            Channels channels, RowSource source);
+  ~RowScaler();
+  RowScaler(const RowScaler&) = delete;
+  RowScaler& operator=(const RowScaler&) = delete;
+
+  // The next row into region.w words; false when none is left or the source failed.
+  bool nextRow(std::uint32_t* dst);
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
 
 // The same pixels as scale(source, dstW, dstH) over every channel, from a
 // source of srcW × srcH that is read once, top to bottom, and handed to the

@@ -8,6 +8,7 @@
 #include "common/image_util.h"
 #include "common/log_util.h"
 #include "common/picture_budget.h"
+#include "common/png_codec.h"
 #include "engine/bilinear_scaler.h"
 #include "engine/pack_error.h"
 
@@ -20,14 +21,14 @@ std::uint64_t pixelBytes(std::int64_t w, std::int64_t h) {
   return std::uint64_t(std::max<std::int64_t>(w, 0)) * std::uint64_t(std::max<std::int64_t>(h, 0)) * 4;
 }
 
-// What packing one frame holds beside the decoded input: the packed frame, the
-// reduced alpha area, one mask frame at a time (taken at the frame's size) and
-// the encoder's buffers.
+// What packing one frame holds beside the decoded input. Without dynamic
+// items: a few rows and the encoder's buffers. With them, the whole packed
+// frame, where the masks are placed, and one mask frame at a time (taken at
+// the frame's size).
 std::uint64_t packingBytes(const CommonArg& arg, const ImageUtil::PictureSize& input) {
-  std::uint64_t bytes = pixelBytes(arg.videoW, arg.videoH) + (std::uint64_t(1) << 20);
-  if (arg.scale < 1.0f) bytes += pixelBytes(arg.aFrame.w, arg.aFrame.h);
-  if (arg.isZuxx) bytes += pixelBytes(input.width, input.height);
-  return bytes;
+  const std::uint64_t encoderBytes = std::uint64_t(1) << 20;
+  if (!arg.isZuxx) return encoderBytes + pixelBytes(arg.videoW, 2) + pixelBytes(arg.aFrame.w, 8);
+  return encoderBytes + pixelBytes(arg.videoW, arg.videoH) + pixelBytes(input.width, input.height);
 }
 
 void requireInside(const FrameRect& area, const char* name, std::int32_t videoW, std::int32_t videoH) {
@@ -58,33 +59,67 @@ void FramePacker::packFrame(std::uint32_t* dst, std::int32_t dstStride, FrameRec
   }
 }
 
-Image FramePacker::packImage(const Image& frame, const CommonArg& arg) const {
-  const FrameRect& rgb = arg.rgbFrame;
-  const FrameRect& alpha = arg.aFrame;
+FramePacker::Rows::Rows(const FramePacker& packer, const Image& frame, const CommonArg& arg)
+    : packer_(packer), frame_(frame), rgb_(arg.rgbFrame), alpha_(arg.aFrame), videoW_(arg.videoW) {
   if (arg.videoW < 1 || arg.videoH < 1 ||
       std::int64_t(arg.videoW) * arg.videoH > std::int64_t(std::numeric_limits<std::int32_t>::max()))
     throw PackError("video size " + sizeText(arg.videoW, arg.videoH));
-  if (frame.width < rgb.w || frame.height < rgb.h)
+  if (frame.width < rgb_.w || frame.height < rgb_.h)
     throw PackError("the frame of " + sizeText(frame.width, frame.height) + " is smaller than the colour area " +
-                    sizeText(rgb.w, rgb.h));
-  requireInside(rgb, "colour area", arg.videoW, arg.videoH);
-
-  Image packed(arg.videoW, arg.videoH, 0xFF000000u);
-  packFrame(packed.pixels.data(), packed.width, rgb, false, frame.pixels.data(), frame.width);
+                    sizeText(rgb_.w, rgb_.h));
+  requireInside(rgb_, "colour area", arg.videoW, arg.videoH);
 
   // An alpha area without pixels (a frame one pixel wide at half scale) has nothing to draw.
-  if (alpha.w < 1 || alpha.h < 1) return packed;
-  requireInside(alpha, "alpha area", arg.videoW, arg.videoH);
-  if (arg.scale < 1.0f) {
-    const Image reduced = BilinearScaler::scale(frame, alpha.w, alpha.h, BilinearScaler::Channels::kAlphaOnly);
-    packFrame(packed.pixels.data(), packed.width, alpha, true, reduced.pixels.data(), reduced.width);
-  } else {
-    if (frame.width < alpha.w || frame.height < alpha.h)
-      throw PackError("the frame of " + sizeText(frame.width, frame.height) + " is smaller than the alpha area " +
-                      sizeText(alpha.w, alpha.h));
-    packFrame(packed.pixels.data(), packed.width, alpha, true, frame.pixels.data(), frame.width);
+  if (alpha_.w < 1 || alpha_.h < 1) {
+    alpha_ = FrameRect{};
+    return;
   }
+  requireInside(alpha_, "alpha area", arg.videoW, arg.videoH);
+  if (arg.scale < 1.0f) {
+    // The whole frame reduced to the alpha area, a row at a time as the area's rows come.
+    reducer_ = std::make_unique<BilinearScaler::RowScaler>(
+        frame.width, frame.height, alpha_.w, alpha_.h, FrameRect{0, 0, alpha_.w, alpha_.h},
+        BilinearScaler::Channels::kAlphaOnly, [&frame](std::int32_t row) { return frame.row(row); });
+    reduced_.resize(std::size_t(alpha_.w));
+  } else if (frame.width < alpha_.w || frame.height < alpha_.h) {
+    throw PackError("the frame of " + sizeText(frame.width, frame.height) + " is smaller than the alpha area " +
+                    sizeText(alpha_.w, alpha_.h));
+  }
+}
+
+void FramePacker::Rows::next(std::uint32_t* row) {
+  const std::int32_t y = y_++;
+  std::fill(row, row + videoW_, 0xFF000000u);
+  if (y >= rgb_.y && y < rgb_.y + rgb_.h)
+    packer_.packFrame(row, videoW_, FrameRect{rgb_.x, 0, rgb_.w, 1}, false, frame_.row(y - rgb_.y), frame_.width);
+  if (y >= alpha_.y && y < alpha_.y + alpha_.h) {
+    const std::uint32_t* source = frame_.row(y - alpha_.y);
+    if (reducer_) {
+      reducer_->nextRow(reduced_.data());
+      source = reduced_.data();
+    }
+    packer_.packFrame(row, videoW_, FrameRect{alpha_.x, 0, alpha_.w, 1}, true, source, alpha_.w);
+  }
+}
+
+Image FramePacker::packImage(const Image& frame, const CommonArg& arg) const {
+  Rows rows(*this, frame, arg);
+  Image packed(arg.videoW, arg.videoH);
+  for (std::int32_t y = 0; y < packed.height; ++y) rows.next(packed.row(y));
   return packed;
+}
+
+Status FramePacker::writePacked(const Image& frame, const CommonArg& arg, const std::string& path,
+                                ImageUtil::PngSpeed speed) const {
+  Rows rows(*this, frame, arg);
+  auto writer = PngCodec::RowWriter::create(path, arg.videoW, arg.videoH, ImageUtil::encodeOptions(speed));
+  if (!writer) return writer.error();
+  std::vector<std::uint32_t> row(std::size_t(arg.videoW));
+  for (std::int32_t y = 0; y < arg.videoH; ++y) {
+    rows.next(row.data());
+    if (Status written = (*writer)->writeRow(row.data()); !written) return written;
+  }
+  return (*writer)->finish();
 }
 
 void FramePacker::createFrame(const FramePacker& packer, const GetMaskFrame& maskTool, CommonArg& arg, int index) {
@@ -103,21 +138,24 @@ void FramePacker::createFrame(const FramePacker& packer, const GetMaskFrame& mas
     throw PackError("frame " + arg.userPathOf(input) + " is " + sizeText(size->width, size->height) +
                     ", larger than the first frame's " + sizeText(arg.rgbFrame.w, arg.rgbFrame.h));
 
+  const std::string output = arg.getPackedFramesDir() + name;
+  // ffmpeg reads the packed frames once, at once, and they are opaque.
+  const ImageUtil::PngSpeed speed = ImageUtil::workFrameSpeed(arg.videoW, arg.videoH, arg.totalFrame, true);
   const std::uint64_t keptBytes = packingBytes(arg, *size);
   PictureBudget::Lease lease = PictureBudget::process().acquire(keptBytes + ImageUtil::decodingBytes(*size));
   std::optional<Image> frame = ImageUtil::read(input);
   if (!frame) throw PackError("cannot decode frame " + arg.userPathOf(input));
+  if (!arg.isZuxx) {
+    // Without masks to place, each packed row goes to the file as it is made.
+    if (Status written = packer.writePacked(*frame, arg, output, speed); !written)
+      throw PackError(written.error().text);
+    return;
+  }
   Image packed = packer.packImage(*frame, arg);
   // The full-size frame goes as soon as it is packed.
   frame.reset();
   lease.shrinkTo(keptBytes);
-
-  if (arg.isZuxx) {
-    if (auto entry = maskTool.createMaskFrame(index, arg, packed)) arg.frameList.append(std::move(*entry));
-  }
-  const std::string output = arg.getPackedFramesDir() + name;
-  // ffmpeg reads the packed frames once, at once, and they are opaque.
-  const ImageUtil::PngSpeed speed = ImageUtil::workFrameSpeed(arg.videoW, arg.videoH, arg.totalFrame, true);
+  if (auto entry = maskTool.createMaskFrame(index, arg, packed)) arg.frameList.append(std::move(*entry));
   if (Status written = ImageUtil::writePng(packed, output, speed); !written) throw PackError(written.error().text);
 }
 

@@ -11,10 +11,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "common/common_arg.h"
 #include "common/image.h"
+#include "common/image_util.h"
 #include "common/zux_types.h"
+#include "engine/bilinear_scaler.h"
 #include "engine/get_mask_frame.h"
 
 namespace zov {
@@ -45,6 +50,29 @@ class FramePacker {
   // The packed frame of a decoded input frame, without files: what
   // createFrame writes, minus the masks.
   Image packImage(const Image& frame, const CommonArg& arg) const;
+
+  // The rows of packImage, made one at a time from top to bottom without
+  // holding the packed frame. Construction throws PackError where packImage
+  // would. The frame and the CommonArg must outlive it.
+  class Rows {
+   public:
+    Rows(const FramePacker& packer, const Image& frame, const CommonArg& arg);
+    // The next packed row into arg.videoW words.
+    void next(std::uint32_t* row);
+
+   private:
+    const FramePacker& packer_;
+    const Image& frame_;
+    FrameRect rgb_, alpha_;
+    std::int32_t videoW_ = 0;
+    std::int32_t y_ = 0;
+    std::unique_ptr<BilinearScaler::RowScaler> reducer_;  // the reduced alpha area, when scale < 1
+    std::vector<std::uint32_t> reduced_;
+  };
+
+  // Packs the decoded frame row by row straight into a PNG at `path`.
+  Status writePacked(const Image& frame, const CommonArg& arg, const std::string& path,
+                     ImageUtil::PngSpeed speed) const;
 };
 
 }  // namespace zov

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <thread>
+#include <tuple>
 
 #include "common/frame_file_name.h"
 #include "common/picture_budget.h"
@@ -118,6 +119,21 @@ TEST_F(PackImageTest, FramesSmallerThanTheColourAreaFail) {
   EXPECT_THROW(packer_.packImage(Image(99, 60), arg_), PackError);
   arg_.aFrame.x = arg_.videoW;  // outside the video
   EXPECT_THROW(packer_.packImage(Image(100, 60), arg_), PackError);
+}
+
+TEST_F(PackImageTest, WritingRowByRowGivesThePackedImage) {
+  const std::string dir = test::makeScratchDir("packed-rows");
+  // Alpha beside the colour, below it, at full scale, and a frame larger than its colour area.
+  for (auto [w, h, scale, frameW, frameH] : {std::tuple{31, 53, 0.5f, 31, 53}, std::tuple{57, 19, 0.5f, 57, 19},
+                                             std::tuple{23, 17, 1.0f, 23, 17}, std::tuple{20, 30, 0.5f, 26, 33}}) {
+    layout(w, h, scale);
+    Image frame(frameW, frameH);
+    std::uint32_t seed = std::uint32_t(w * 131 + h);
+    for (auto& p : frame.pixels) p = (seed = seed * 1664525u + 1013904223u);
+    const std::string path = dir + "/packed.png";
+    ASSERT_TRUE(packer_.writePacked(frame, arg_, path, ImageUtil::PngSpeed::kStoredOpaque).ok());
+    EXPECT_EQ(test::readImage(path), packer_.packImage(frame, arg_)) << w << "x" << h << " at " << scale;
+  }
 }
 
 class CreateFrameTest : public ::testing::Test {
