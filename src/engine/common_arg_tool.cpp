@@ -119,7 +119,6 @@ bool CommonArgTool::check(CommonArg& arg, ConvertListener* /*listener: the drive
   arg.totalFrame = 0;
   for (int i = 0; i < kMaxFrames && pathExists(framesDir + frameFileName(i)); ++i) ++arg.totalFrame;
   if (arg.totalFrame < 1) return fail("totalFrame=" + std::to_string(arg.totalFrame));
-  warnLeftOutFrames(framesDir, arg.totalFrame);
 
   const std::vector<std::string> audio = arg.getAudioList();
   if (!audio.empty()) {
@@ -192,6 +191,8 @@ bool CommonArgTool::check(CommonArg& arg, ConvertListener* /*listener: the drive
   }
   const bool audioPresent = arg.resMediaType == kResSvga ? !arg.audioList.empty() : arg.needAudio;
   if (isSmallPlainAnimation(cw, ch, audioPresent, arg.isZuxx)) arg.qazOutput = true;
+  // Only the video road stops at the count; the converter is handed the whole frames folder.
+  if (!arg.qazOutput) warnLeftOutFrames(framesDir, arg.totalFrame);
 
   if (arg.enableCrf) {
     if (arg.crf < 0 || arg.crf > 51) return fail("crf=" + std::to_string(arg.crf) + ", no in [0, 51]");

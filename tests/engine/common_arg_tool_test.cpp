@@ -96,8 +96,9 @@ TEST(CommonArgToolLayout, SizesBeyond32BitsAreExactIn64BitsAndPlacesSaturate) {
   EXPECT_EQ(layout.videoH, kMax);
 }
 
+// 501 pixels wide keeps the frames on the video road, which packs only the counted frames.
 TEST_F(CheckTest, CountsFramesUpToTheFirstGapAndAtMost1000AndSaysWhatIsLeftOut) {
-  framesOf(8, 8, 2);
+  framesOf(501, 8, 2);
   for (const char* name : {"003.png", "004.png", "0005.png", "x.png"}) test::writeFile(dir_ + name, "");
   ASSERT_TRUE(CommonArgTool::check(arg_, nullptr));
   EXPECT_EQ(arg_.totalFrame, 2);
@@ -105,15 +106,25 @@ TEST_F(CheckTest, CountsFramesUpToTheFirstGapAndAtMost1000AndSaysWhatIsLeftOut) 
       LogRecorder::instance().contains("W CommonArgTool frame 002.png is missing: the 2 frames after it are left out"));
 
   LogRecorder::instance().clear();
-  framesOf(8, 8, 1003);
+  framesOf(501, 8, 1003);
   ASSERT_TRUE(CommonArgTool::check(arg_, nullptr));
   EXPECT_EQ(arg_.totalFrame, 1000);
   EXPECT_TRUE(LogRecorder::instance().contains(
       "W CommonArgTool only the first 1000 frames are used: 3 frames from 1000.png on are left out"));
 
   LogRecorder::instance().clear();
-  framesOf(8, 8, 3);
+  framesOf(501, 8, 3);
   ASSERT_TRUE(CommonArgTool::check(arg_, nullptr));
+  EXPECT_TRUE(LogRecorder::instance().linesStartingWith("W CommonArgTool").empty());
+}
+
+// The converter is handed the whole frames folder, so nothing is left out on its road.
+TEST_F(CheckTest, TheConverterRoadLeavesNoFrameOut) {
+  framesOf(8, 8, 1003);
+  test::writeFile(dir_ + "1005.png", "");
+  ASSERT_TRUE(CommonArgTool::check(arg_, nullptr));
+  EXPECT_TRUE(arg_.qazOutput);
+  EXPECT_EQ(arg_.totalFrame, 1000);
   EXPECT_TRUE(LogRecorder::instance().linesStartingWith("W CommonArgTool").empty());
 }
 
