@@ -89,6 +89,8 @@ bool readLine(std::istream& in, std::string& line) {
 struct Collected {
   WebpInfo info;
   int longestMs = 0;
+  bool canvasSeen = false;
+  std::string firstLine;  // what webpmux said first, for a text that describes no WebP file
 };
 
 // The "Number of frames" line.
@@ -114,6 +116,7 @@ Status readCanvasSize(std::string_view line, Collected& c) {
   if (sides.size() < 2) return Error{"canvas size without a height: " + std::string(line)};
   c.info.width = parseIntOrZero(trim(sides[0]));
   c.info.height = parseIntOrZero(trim(sides[1]));
+  c.canvasSeen = true;
   return okStatus();
 }
 
@@ -145,6 +148,16 @@ Status readLineOfText(std::string_view line, Collected& c) {
   return readFrameLine(line, c);
 }
 
+// Why a text that was read to its end gives no frame rate: webpmux could not
+// read the file (a damaged or foreign file), found no animation in it, or found
+// only frames that last no time.
+std::string withoutFrameRate(const Collected& c) {
+  if (c.info.frames.empty() && !c.canvasSeen)
+    return c.firstLine.empty() ? "webpmux printed nothing about it" : "webpmux cannot read it: " + c.firstLine;
+  if (c.info.frames.empty()) return "webpmux lists no frames";
+  return "every frame lasts 0 ms, which gives no frame rate";
+}
+
 Result<WebpInfo> fail(std::string reason) {
   std::fprintf(stderr, "WebpInfo: %s\n", reason.c_str());
   return Error{std::move(reason)};
@@ -168,10 +181,11 @@ Result<WebpInfo> parseWebpInfo(std::istream& text) {
   Collected c;
   std::string line;
   while (readLine(text, line)) {
+    if (c.firstLine.empty()) c.firstLine = trim(line);
     if (auto read = readLineOfText(line, c); !read) return fail(read.error().text);
   }
   if (text.bad()) return fail("the information text cannot be read");
-  if (c.longestMs <= 0) return fail("no frame line with a duration above 0");
+  if (c.longestMs <= 0) return fail(withoutFrameRate(c));
   // A frame longer than a second would give 0 frames per second, which no player or converter takes.
   c.info.fps = std::max(1, 1000 / c.longestMs);
   return c.info;

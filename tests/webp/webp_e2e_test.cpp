@@ -66,12 +66,13 @@ TEST_P(ZovtoolBrokenWebp, FailsWithOneErrorLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ZovtoolBrokenWebp,
-    testing::Values(BrokenWebp{"Empty", [] { return std::string(); }, "not an animated WebP"},
-                    BrokenWebp{"Still", [] { return sampleBytes("dark_static.webp"); }, "not an animated WebP"},
+    testing::Values(BrokenWebp{"Empty", [] { return std::string(); }, "not an animated WebP: webpmux cannot read it"},
+                    BrokenWebp{"Still", [] { return sampleBytes("dark_static.webp"); },
+                               "not an animated WebP: webpmux lists no frames"},
                     BrokenWebp{"PngNamedWebp", [] { return test::readFile(test::fixturePath("png/glow/000.png")); },
-                               "not an animated WebP"},
+                               "not an animated WebP: webpmux cannot read it"},
                     BrokenWebp{"Truncated", [] { return sampleBytes("rotating-squares.webp").substr(0, 1500); },
-                               "not an animated WebP"},
+                               "not an animated WebP: webpmux cannot read it: Failed to create mux object"},
                     BrokenWebp{"HugeCanvas",
                                [] {
                                  std::string b = sampleBytes("rotating-squares.webp");

@@ -129,6 +129,20 @@ INSTANTIATE_TEST_SUITE_P(
                     BrokenCase{"BrokenLineAfterGoodOnes", kGood + "2:  50  40  yes  1  2  x  none  no  1  lossy\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The reason reaches the user's error line: a damaged file reads differently from a still one.
+TEST(WebpInfo, SaysWhyATextGivesNoFrameRate) {
+  for (const auto& [text, reason] :
+       {std::pair<std::string, std::string>{"Failed to create mux object from file a.webp.\n",
+                                            "webpmux cannot read it: Failed to create mux object from file a.webp."},
+        {"", "webpmux printed nothing about it"},
+        {"Canvas size: 1 x 1\nNo features present.\n", "webpmux lists no frames"},
+        {"Canvas size: 8 x 8\n" + frameLine(1, 0, 0, 0), "every frame lasts 0 ms, which gives no frame rate"}}) {
+    const auto info = parse(text);
+    ASSERT_FALSE(info.ok()) << text;
+    EXPECT_EQ(info.error().text, reason) << text;
+  }
+}
+
 TEST(WebpInfo, IntegerHelpersTrimAndStayIn32Bits) {
   testing::internal::CaptureStderr();
   EXPECT_TRUE(WebpInfoParser::isInteger("  -12 "));
