@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <istream>
 #include <mutex>
 #include <streambuf>
@@ -347,36 +349,56 @@ Status checkArguments(const std::vector<std::string>& argv) {
   return okStatus();
 }
 
-// Reads a pipe for an istream, retrying reads that a signal interrupts.
+// Reads a pipe for an istream, retrying reads that a signal interrupts. When
+// nothing arrives for the silence limit, onSilent is called once and the
+// stream ends there.
 class FdStreamBuf : public std::streambuf {
  public:
-  explicit FdStreamBuf(int fd) : fd_(fd) {}
+  FdStreamBuf(int fd, milliseconds silence, std::function<void()> onSilent)
+      : fd_(fd),
+        silenceMs_(int(std::min<milliseconds::rep>(silence.count(), INT_MAX))),
+        onSilent_(std::move(onSilent)) {}
+
+  // Reads and drops the rest, up to the end of the stream or the silence.
+  void drain() {
+    while (fill() > 0) {
+    }
+  }
 
  protected:
   int_type underflow() override {
-    ssize_t n;
-    do {
-      n = ::read(fd_, buffer_, sizeof buffer_);
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = fill();
     if (n <= 0) return traits_type::eof();
     setg(buffer_, buffer_, buffer_ + n);
     return traits_type::to_int_type(buffer_[0]);
   }
 
  private:
+  ssize_t fill() {
+    if (silent_) return 0;
+    pollfd ready{fd_, POLLIN, 0};
+    int polled;
+    do {
+      polled = ::poll(&ready, 1, silenceMs_);
+    } while (polled < 0 && errno == EINTR);
+    if (polled == 0) {
+      silent_ = true;
+      onSilent_();
+      return 0;
+    }
+    ssize_t n;
+    do {
+      n = ::read(fd_, buffer_, sizeof buffer_);
+    } while (n < 0 && errno == EINTR);
+    return n;
+  }
+
   int fd_;
+  int silenceMs_;
+  std::function<void()> onSilent_;
+  bool silent_ = false;
   char buffer_[8192];
 };
-
-void drain(int fd) {
-  char buf[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) continue;
-    if (n < 0 && errno == EINTR) continue;
-    return;
-  }
-}
 
 // Waits for a child on every path out of its owner's scope.
 class Reaper {
@@ -447,18 +469,27 @@ Result<int> runReadingOutput(const std::vector<std::string>& argv, const std::fu
   if (!pid) return pid.error();
   merged->write.reset();
   Reaper child(*pid);
+  const milliseconds silence = silenceLimit();
+  bool stalled = false;
+  FdStreamBuf buffer(merged->read.get(), silence, [&] {
+    stalled = true;
+    ::kill(-*pid, SIGKILL);
+  });
   {
-    FdStreamBuf buffer(merged->read.get());
     std::istream stream(&buffer);
     try {
       read(stream);
     } catch (...) {
-      drain(merged->read.get());
+      buffer.drain();
       throw;
     }
   }
-  drain(merged->read.get());
-  return exitCode(child.wait());
+  buffer.drain();
+  const int status = child.wait();
+  if (stalled)
+    LogUtil::logError("ProcessUtil",
+                      argv[0] + " wrote nothing and did not end for " + durationText(silence) + ": it was stopped");
+  return exitCode(status);
 }
 
 }  // namespace zov::ProcessUtil

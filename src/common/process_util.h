@@ -35,9 +35,11 @@ Result<int> run(const std::vector<std::string>& argv);
 // Starts argv[0] like run, with its standard error merged into its standard
 // output, and hands that one stream to read on the calling thread. Whatever
 // read leaves unread is drained before the wait, so a program with much
-// output cannot block. Returns the exit code and logs nothing; a program that
-// cannot be started is an Error, and read is then not called. The child is
-// waited for on every path, also when read throws.
+// output cannot block. A program that writes nothing for silenceLimit() is
+// stopped as run stops it, with the same error line, and its stream ends
+// there. Returns the exit code and logs nothing else; a program that cannot
+// be started is an Error, and read is then not called. The child is waited
+// for on every path, also when read throws.
 Result<int> runReadingOutput(const std::vector<std::string>& argv, const std::function<void(std::istream&)>& read);
 
 inline constexpr std::size_t kTailLines = 200;

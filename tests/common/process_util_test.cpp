@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <istream>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -126,6 +127,32 @@ TEST(ProcessUtil, NeverWaitsForEverOnAStalledToolOrItsPipes) {
     const int grandchild = std::stoi(test::readFile(dir + "/grandchild"));
     for (int i = 0; i < 100 && ::kill(grandchild, 0) == 0; ++i) ::usleep(20000);
     EXPECT_NE(::kill(grandchild, 0), 0) << c.name << ": the process group was not stopped";
+  }
+  ProcessUtil::setSilenceLimit(saved);
+}
+
+// The merged-output road stops a silent tool too, whether the reader is still
+// reading or only the rest of the output is being drained.
+TEST(ProcessUtil, StopsASilentToolWhoseOutputIsReadOnTheCallingThread) {
+  const auto saved = ProcessUtil::silenceLimit();
+  ProcessUtil::setSilenceLimit(std::chrono::milliseconds(300));
+  for (const bool readToTheEnd : {true, false}) {
+    std::string firstLine;
+    testing::internal::CaptureStdout();
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = ProcessUtil::runReadingOutput({"/bin/sh", "-c", "echo first; echo second; exec sleep 30"},
+                                                      [&](std::istream& in) {
+                                                        std::getline(in, firstLine);
+                                                        if (readToTheEnd)
+                                                          in.ignore(std::numeric_limits<std::streamsize>::max());
+                                                      });
+    const auto took = std::chrono::steady_clock::now() - started;
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(result.ok()) << readToTheEnd;
+    EXPECT_EQ(*result, 128 + 9) << readToTheEnd;
+    EXPECT_EQ(firstLine, "first");
+    EXPECT_EQ(log, "ProcessUtil\tError:/bin/sh wrote nothing and did not end for 300 ms: it was stopped\n");
+    EXPECT_LT(took, std::chrono::seconds(20)) << readToTheEnd;  // not the 30 s of the tool
   }
   ProcessUtil::setSilenceLimit(saved);
 }
