@@ -5,6 +5,8 @@
 #include <string>
 #include <unordered_map>
 
+#include <nlohmann/json.hpp>
+
 #include "common/base64.h"
 #include "common/file_util.h"
 #include "common/frame_file_name.h"
@@ -52,6 +54,43 @@ std::string readDocument(const Work& work, const std::string& copy) {
   std::string text(bytes->begin(), bytes->end());
   if (!isValidUtf8(text)) fail(work, "the document is not valid UTF-8");
   return text;
+}
+
+// The pictures a document names by file lie beside it, and the converter
+// reads the copy in the work folder: each one inside the document's folder is
+// copied to the same place beside the copy, or the product would lose it.
+void copyExternalPictures(const Work& work, const std::string& text) {
+  const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+  const auto assets = doc.is_object() ? doc.find("assets") : doc.end();
+  if (!doc.is_object() || assets == doc.end() || !assets->is_array()) return;
+  const std::string folder = parentPath(work.input);
+  const std::string base = resolvedPath(folder.empty() ? "." : folder);
+  for (const nlohmann::json& asset : *assets) {
+    if (!asset.is_object()) continue;
+    const auto text = [&](const char* key) {
+      const auto it = asset.find(key);
+      return it != asset.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    const std::string p = text("p");
+    if (p.empty() || p.starts_with("data:")) continue;
+    const std::string relative = text("u") + p;
+    if (relative.find('\0') != std::string::npos) continue;
+    const std::string source = resolvedPath(folder.empty() ? relative : folder + "/" + relative);
+    const std::string target = resolvedPath(work.dir + "/" + relative);
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec)) continue;  // the converter reports what it misses
+    // The work folder's own names (the copy, the frames folders, the product) are never written over.
+    const std::string workDir = resolvedPath(work.dir);
+    const bool inside = isWithin(target, workDir) && target.size() > workDir.size() + 1;
+    const bool reserved = inside && std::string_view(target).substr(workDir.size() + 1).starts_with(kFramesName);
+    if (source == base || !isWithin(source, base) || !inside || reserved) {
+      LogUtil::logWarning(kTag, "the image \"" + relative + "\" lies outside the document's folder and is left out");
+      continue;
+    }
+    fs::create_directories(fs::path(target).parent_path(), ec);
+    if (!ec) fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+    if (ec) fail(work, "cannot copy the image " + source + ": " + ec.message());
+  }
 }
 
 int convertWhole(const Work& work, const CommonArg& arg) {
@@ -213,7 +252,9 @@ int createLottieFrames(CommonArg& arg) {
   } catch (const std::exception& e) {
     fail(work, std::string("not a JSON object: ") + e.what());
   }
-  return anim ? assembleFrames(work, *anim, arg) : convertWhole(work, arg);
+  if (anim) return assembleFrames(work, *anim, arg);
+  copyExternalPictures(work, text);
+  return convertWhole(work, arg);
 }
 
 int alignPngSize(std::int32_t canvasW, std::int32_t canvasH, std::int64_t x, std::int64_t y, const std::string& source,

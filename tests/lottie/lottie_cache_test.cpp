@@ -205,5 +205,28 @@ TEST_F(LottieCacheTest, DocumentRoadRunsTheConverterOnTheCopy) {
   EXPECT_EQ(out_, "");
 }
 
+TEST_F(LottieCacheTest, DocumentRoadCarriesThePicturesBesideTheCopy) {
+  const auto writeImage = [](const std::string& path, const Image& image) {
+    fs::create_directories(fs::path(path).parent_path());
+    ASSERT_TRUE(ImageUtil::writePng(image, path).ok()) << path;
+  };
+  writeImage(scratch_ + "/images/img_0.png", Image(3, 2, 0xFF00FF00));
+  writeImage(scratch_ + "/lottieFrames/000.png", Image(1, 1));  // would pass for frames of the frame road
+  writeImage(test::makeScratchDir("lottie-outside") + "/secret.png", Image(1, 1));
+  test::writeFile(*arg_.lottieFilePath, R"({"v":"5.7","fr":25,"w":10,"h":10,"ip":0,"op":10,"assets":[
+      {"id":"a","u":"images/","p":"img_0.png"}, {"id":"b","u":"../lottie-outside/","p":"secret.png"},
+      {"id":"c","u":"","p":"lottieFrames/000.png"}, {"id":"d","u":"images/","p":"missing.png"},
+      {"id":"e","p":"data:image/png;base64,AAAA"}],"layers":[{"ty":4,"ind":1}]})");
+  arg_.converterCmd = stubConverter(scratch_, 0);
+  ASSERT_EQ(run(), 1);
+  EXPECT_EQ(test::readFile(workDir() + "/images/img_0.png"), test::readFile(scratch_ + "/images/img_0.png"));
+  EXPECT_EQ(folderNames(workDir() + "/images"), std::vector<std::string>{"img_0.png"});
+  EXPECT_FALSE(fs::exists(fs::path(workDir()).parent_path() / "lottie-outside"));
+  EXPECT_TRUE(fs::is_empty(LottieCache::lottieFramesDir(*arg_.lottieFilePath)));
+  EXPECT_NE(out_.find("the image \"../lottie-outside/secret.png\" lies outside the document's folder"),
+            std::string::npos)
+      << out_;
+}
+
 }  // namespace
 }  // namespace zov
