@@ -1,15 +1,20 @@
 #include "ui/window_main.h"
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include <xcb/xcb.h>
 
+#include <QtGui/qguiapplication_platform.h>
 #include <QApplication>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "common/log_util.h"
+#include "common/process_util.h"
 #include "common/work_area.h"
 #include "ui/tool_ui.h"
 
@@ -21,35 +26,55 @@ bool hasEnv(const char* name) {
   return value && *value;
 }
 
-// Whether the X server of a local display (":N" or ":N.S") accepts a
-// connection; displays on other hosts are left to the toolkit.
-bool localXServerAnswers(const std::string& display) {
-  if (display.empty() || display[0] != ':') return true;
-  const std::string number =
-      display.substr(1, display.find('.') == std::string::npos ? std::string::npos : display.find('.') - 1);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string path = "/tmp/.X11-unix/X" + number;
-  if (path.size() >= sizeof address.sun_path) return false;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return true;
-  const bool answered = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return answered;
-}
-
 bool usesX() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   if (platform && *platform) return std::strncmp(platform, "xcb", 3) == 0;
   return !hasEnv("WAYLAND_DISPLAY");
 }
 
+// A server that accepts the connection but never replies would hold the start for ever.
+constexpr std::chrono::seconds kDisplayAnswerTime{10};
+
+QtMessageHandler gToolkitMessages = nullptr;
+
+bool displayConnectionBroke() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 && x11->connection() && xcb_connection_has_error(x11->connection()) != 0;
+}
+
+// The toolkit ends the process on the spot once the X connection breaks (the
+// server died, the remote session dropped), leaving the tools running and the
+// work files behind. Every toolkit message comes here first, the one before
+// that end included: on a broken connection the process stops as on SIGTERM.
+void watchToolkitMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  gToolkitMessages(type, context, message);
+  static std::atomic<bool> stopping{false};
+  if (!displayConnectionBroke() || stopping.exchange(true)) return;
+  LogUtil::logError("ToolUI", "the display went away: the running tools are stopped and the work files removed");
+  ProcessUtil::stopAllChildren();
+  WorkArea::remove();
+  std::fflush(nullptr);
+  std::_Exit(255);
+}
+
 }  // namespace
+
+bool xServerAnswers(std::chrono::milliseconds timeout) {
+  // On a thread of its own: connecting to a host that drops the packets takes minutes.
+  auto probe = std::make_shared<std::packaged_task<bool()>>([] {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool answered = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answered;
+  });
+  std::future<bool> answer = probe->get_future();
+  std::thread([probe] { (*probe)(); }).detach();
+  return answer.wait_for(timeout) == std::future_status::ready && answer.get();
+}
 
 bool displayAvailable() {
   if (!hasEnv("QT_QPA_PLATFORM") && !hasEnv("DISPLAY") && !hasEnv("WAYLAND_DISPLAY")) return false;
-  return !usesX() || localXServerAnswers(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+  return !usesX() || xServerAnswers(kDisplayAnswerTime);
 }
 
 int runWindow(int argc, char** argv) {
@@ -63,6 +88,7 @@ int runWindow(int argc, char** argv) {
     return 255;
   }
   QApplication app(argc, argv);
+  gToolkitMessages = qInstallMessageHandler(watchToolkitMessages);
   ToolUI window;
   window.start();
   return endWindow(window, QApplication::exec());

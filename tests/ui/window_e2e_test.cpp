@@ -1,11 +1,18 @@
 // The window on the real engine: a click converts the bundled example into a
 // ZOV video beside it, and a small SVGA file through the converter.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 #include "common/json_util.h"
@@ -98,9 +105,36 @@ TEST_P(WindowEnd, RemovesTheRunFolderUnlessKept) {
 INSTANTIATE_TEST_SUITE_P(Window, WindowEnd, testing::Bool(),
                          [](const auto& info) { return info.param ? "Kept" : "Clean"; });
 
+// A TCP socket on 127.0.0.1 that takes connections and never answers; its
+// port is that of X display number port - 6000.
+struct SilentServer {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  int port = 0;
+  SilentServer() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd, 4) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      return;
+    port = ntohs(address.sin_port);
+  }
+  ~SilentServer() { ::close(fd); }
+  std::string display() const { return "127.0.0.1:" + std::to_string(port - 6000); }
+};
+
 TEST(WindowStart, WithoutADisplayOneErrorLineAndExit255) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"-u DISPLAY", "(DISPLAY is not set)"}, {"DISPLAY=:997", "(DISPLAY is \":997\", which does not answer)"}};
+  std::string refusing;
+  {
+    SilentServer closed;
+    ASSERT_GT(closed.port, 6000);
+    refusing = closed.display();  // nothing listens there once it is closed
+  }
+  const std::pair<std::string, std::string> cases[] = {
+      {"-u DISPLAY", "(DISPLAY is not set)"},
+      {"DISPLAY=:997", "(DISPLAY is \":997\", which does not answer)"},
+      {"DISPLAY=" + refusing, "(DISPLAY is \"" + refusing + "\", which does not answer)"}};
   for (const auto& [env, reason] : cases) {
     const auto run = zov::test::runShell("cd '" + dir() + "' && env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + env +
                                          " '" + zov::test::buildDir() + "/zovtool'");
@@ -108,6 +142,18 @@ TEST(WindowStart, WithoutADisplayOneErrorLineAndExit255) {
     EXPECT_EQ(run.output, std::string("ToolUI\tError:no display to open the window on ") + reason +
                               "; give arguments for the command line\n");
   }
+}
+
+TEST(WindowStart, AnXServerThatNeverAnswersCountsAsNone) {
+  SilentServer silent;
+  ASSERT_GT(silent.port, 6000);
+  const char* before = std::getenv("DISPLAY");
+  const std::string saved = before ? before : "";
+  ::setenv("DISPLAY", silent.display().c_str(), 1);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(xServerAnswers(std::chrono::milliseconds(300)));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  before ? ::setenv("DISPLAY", saved.c_str(), 1) : ::unsetenv("DISPLAY");
 }
 
 }  // namespace

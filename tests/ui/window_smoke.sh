@@ -39,15 +39,21 @@ wait_for() {
   return 1
 }
 
-display=""
-for n in $(seq 71 140); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || fail "no free display number"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp > "$out/xvfb.log" 2>&1 &
-pids+=($!)
+# Starts Xvfb on the first free display number from $1 to $2; sets display and server.
+start_xvfb() {
+  display=""
+  for n in $(seq "$1" "$2"); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+  done
+  [ -n "$display" ] || fail "no free display number"
+  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp > "$out/xvfb$display.log" 2>&1 &
+  server=$!
+  pids+=($server)
+  wait_for 10 env DISPLAY="$display" xdotool getdisplaygeometry || fail "Xvfb did not start on $display"
+}
+
+start_xvfb 71 140
 export DISPLAY=$display
-wait_for 10 xdotool getdisplaygeometry || fail "Xvfb did not start"
 
 # A small window manager, so that the window is managed as on a desktop; Alt+F4 closes it.
 cat > "$out/jwmrc" << 'JWM'
@@ -120,4 +126,32 @@ wait_for 20 bash -c "! kill -0 $app" || fail "the window did not close"
 status=0
 wait "$app" || status=$?
 [ "$status" = 0 ] || fail "zovtool exited with $status"
+
+# The display goes away while ffmpeg runs (a stand-in that only waits and says who it is).
+lost="$out/lost" lost_work="$out/lost/home/work"
+mkdir -p "$lost_work/mac" "$lost/tmp"
+for program in "$build"/mac/*; do ln -s "$program" "$lost_work/mac/"; done
+rm "$lost_work/mac/ffmpeg"
+printf '#!/bin/sh\necho $$ > "%s"\nexec sleep 120\n' "$lost/ffmpeg.pid" > "$lost_work/mac/ffmpeg"
+chmod +x "$lost_work/mac/ffmpeg"
+printf 'version=2\ninputPngDirPath=%s\n' "$work/orb" > "$lost/home/setting.properties"
+start_xvfb 141 210
+lost_display=$display lost_server=$server
+(cd "$lost_work" && DISPLAY="$lost_display" TMPDIR="$lost/tmp" exec "$build/zovtool") > "$out/zovtool-lost.log" 2>&1 &
+lost_app=$!
+pids+=($lost_app)
+wait_for 20 env DISPLAY="$lost_display" xdotool search --name '^ZOV Tool' || fail "no window on the second display"
+lost_window=$(DISPLAY="$lost_display" xdotool search --name '^ZOV Tool' | head -n 1)
+xy=$(offscreen locate "$lost/home/setting.properties" 1 createButton) || fail "no create button"
+DISPLAY="$lost_display" xdotool mousemove --window "$lost_window" $xy click 1
+wait_for 60 test -s "$lost/ffmpeg.pid" || fail "the conversion on the second display did not reach ffmpeg"
+kill "$lost_server"
+wait_for 20 bash -c "! kill -0 $lost_app" || fail "the window stayed after its display went away"
+status=0
+wait "$lost_app" || status=$?
+[ "$status" = 255 ] || fail "zovtool exited with $status after its display went away"
+! kill -0 "$(cat "$lost/ffmpeg.pid")" 2> /dev/null || fail "ffmpeg still runs after the display went away"
+! ls -A "$lost/tmp/zov" 2> /dev/null | grep -q '^run-' || fail "work files left after the display went away"
+grep -q '^\[ToolUI\]:Error:the display went away' "$out/zovtool-lost.log" || fail "no line saying the display went away"
+
 echo "window smoke run passed; screenshots in $out"
