@@ -307,6 +307,8 @@ void SettingsFile::load(const std::string& path) {
     std::ofstream create(path, std::ios::binary);
     if (!create) throw std::runtime_error(path + " cannot be created: " + std::strerror(errno));
   }
+  // A folder opens as a file here and reads as an empty one.
+  if (fs::is_directory(path, ec)) throw std::runtime_error(path + " cannot be read: " + std::strerror(EISDIR));
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error(path + " cannot be read: " + std::strerror(errno));
   std::ostringstream bytes;

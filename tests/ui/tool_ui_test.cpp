@@ -415,6 +415,17 @@ TEST_F(CreateRun, UnwritableSettingsStillConvertAndDeliver) {
   EXPECT_EQ(engine_->arg(0)->crf, 29);  // the defaults stand in for the unreadable file
 }
 
+TEST_F(CreateRun, SettingsPathThatIsAFolderIsReportedAtTheStart) {
+  desktop_->settings = dir_ + "/setting.properties";
+  fs::create_directory(desktop_->settings);
+  openWindow();
+  EXPECT_TRUE(waitFor([&] {
+    return ui_->controls().logArea->toPlainText().contains(
+        QString::fromStdString("[ToolUI]:Error:" + desktop_->settings + " cannot be read: Is a directory"));
+  }));
+  EXPECT_EQ(ui_->controls().crfField->text(), "29");
+}
+
 TEST_F(CreateRun, FailedCopyKeepsTheWorkFilesAndShowsCreateError) {
   openWindow();
   pngInput();
