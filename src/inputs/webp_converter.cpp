@@ -143,6 +143,8 @@ int webpAniToPngAndSave(CommonArg& arg) {
     LogUtil::logInfo(kTag, "[getWebpFrameCount] file not exist! file = " + input);
     return fail(input, "no such file");
   }
+  // webpmux would wait on a FIFO until its silence limit; a folder or a device is no animation either.
+  if (std::error_code ec; !fs::is_regular_file(input, ec)) return fail(input, "not a regular file");
   LogUtil::logInfo(kTag, "[getWebpFrameCount]" + absolutePath(arg.webpmuxCmd.value_or("webpmux")));
   auto info = getWebpFrameCount(arg, input);
   if (!info) return fail(input, info.error().text);

@@ -1,5 +1,7 @@
 // The animated-WebP reader on the sample files, compared with the real
 // decoder, and with stand-in tools that fail in every way.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -98,6 +100,15 @@ TEST(WebpReader, StillPictureAndMissingFileFailWithoutTouchingTheWorkFolder) {
   EXPECT_EQ(missing.result, -1);
   EXPECT_NE(missing.log.find("[getWebpFrameCount] file not exist! file = " + dir + "/gone.webp"), std::string::npos);
   EXPECT_FALSE(fs::exists(TempDirUtil::prepareWorkDir(dir + "/gone.webp", false)));
+
+  const std::string fifo = dir + "/pipe.webp";  // as a batch folder may list one
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  CommonArg fifoArg;
+  setWebp(fifoArg, fifo, test::buildDir() + "/mac");
+  const Outcome special = readWebp(fifoArg);
+  EXPECT_EQ(special.result, -1);
+  EXPECT_NE(special.log.find("WebPConverter\tError:" + fifo + ": not a regular file"), std::string::npos)
+      << special.log;
 }
 
 TEST(WebpReader, RefusesAnInputInsideItsOwnWorkFolder) {
