@@ -82,33 +82,23 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, WebpSample,
                            return name;
                          });
 
-TEST(WebpReader, StillPictureAndMissingFileFailWithoutTouchingTheWorkFolder) {
+TEST(WebpReader, StillPictureMissingFileAndFifoFailWithoutTouchingTheWorkFolder) {
   const std::string dir = test::makeScratchDir("still");
-  const std::string still = dir + "/dark_static.webp";
+  const std::string still = dir + "/dark_static.webp", gone = dir + "/gone.webp", fifo = dir + "/pipe.webp";
   fs::copy_file(test::fixturePath("webp/dark_static.webp"), still);
-  CommonArg stillArg;
-  setWebp(stillArg, still, test::buildDir() + "/mac");
-  const Outcome refused = readWebp(stillArg);
-  EXPECT_EQ(refused.result, -1);
-  EXPECT_NE(refused.log.find("WebPConverter\tError:" + still + ": not an animated WebP"), std::string::npos)
-      << refused.log;
-  EXPECT_FALSE(fs::exists(TempDirUtil::prepareWorkDir(still, false)));
-
-  CommonArg missingArg;
-  setWebp(missingArg, dir + "/gone.webp", test::buildDir() + "/mac");
-  const Outcome missing = readWebp(missingArg);
-  EXPECT_EQ(missing.result, -1);
-  EXPECT_NE(missing.log.find("[getWebpFrameCount] file not exist! file = " + dir + "/gone.webp"), std::string::npos);
-  EXPECT_FALSE(fs::exists(TempDirUtil::prepareWorkDir(dir + "/gone.webp", false)));
-
-  const std::string fifo = dir + "/pipe.webp";  // as a batch folder may list one
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  CommonArg fifoArg;
-  setWebp(fifoArg, fifo, test::buildDir() + "/mac");
-  const Outcome special = readWebp(fifoArg);
-  EXPECT_EQ(special.result, -1);
-  EXPECT_NE(special.log.find("WebPConverter\tError:" + fifo + ": not a regular file"), std::string::npos)
-      << special.log;
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // as a batch folder may list one
+  const std::pair<std::string, std::string> cases[] = {
+      {still, "WebPConverter\tError:" + still + ": not an animated WebP"},
+      {gone, "[getWebpFrameCount] file not exist! file = " + gone},
+      {fifo, "WebPConverter\tError:" + fifo + ": not a regular file"}};
+  for (const auto& [input, line] : cases) {
+    CommonArg arg;
+    setWebp(arg, input, test::buildDir() + "/mac");
+    const Outcome refused = readWebp(arg);
+    EXPECT_EQ(refused.result, -1) << input;
+    EXPECT_NE(refused.log.find(line), std::string::npos) << refused.log;
+    EXPECT_FALSE(fs::exists(TempDirUtil::prepareWorkDir(input, false))) << input;
+  }
 }
 
 TEST(WebpReader, RefusesAnInputInsideItsOwnWorkFolder) {
