@@ -390,16 +390,25 @@ void ToolUI::hideTooltip() {
 }
 
 void ToolUI::loadSettings() {
-  CommonArg record;
+  std::optional<CommonArg> record;
+  try {
+    record.emplace();
+  } catch (const std::exception& e) {
+    // The run folder cannot be used (another user's, say): the window still
+    // opens, with the values of its layout, and every conversion says why it fails.
+    LogUtil::logError(kTag, e.what());
+    updateSections();
+    return;
+  }
   try {
     settings_.load(desktop_->settingsPath());
-    settings_.getProperties(record);
+    settings_.getProperties(*record);
   } catch (const std::exception& e) {
     // An unreadable file counts as a missing one: left empty, the hidden crf
     // field would refuse every conversion.
     LogUtil::logError(kTag, e.what());
   }
-  applySettings(record);
+  applySettings(*record);
 }
 
 void ToolUI::applySettings(const CommonArg& record) {

@@ -144,6 +144,18 @@ TEST(WindowStart, WithoutADisplayOneErrorLineAndExit255) {
   }
 }
 
+TEST(WindowStart, AnUnusableWorkFolderIsReportedAndTheWindowStaysOpen) {
+  const std::string home = dir(), tmp = home + "/tmp";
+  fs::create_directories(tmp);
+  fs::create_directory_symlink(home, tmp + "/zov");  // another user's folder is refused in the same way
+  const auto run = zov::test::runShell("cd '" + home + "' && TMPDIR='" + tmp +
+                                       "' QT_QPA_PLATFORM=offscreen timeout 2 '" + zov::test::buildDir() + "/zovtool'");
+  EXPECT_EQ(run.exitCode, 124) << run.output;  // still open when the time was up
+  EXPECT_NE(run.output.find("[ToolUI]:Error:the work folder " + tmp + "/zov is a symbolic link; it is not used\n"),
+            std::string::npos)
+      << run.output;
+}
+
 TEST(WindowStart, AnXServerThatNeverAnswersCountsAsNone) {
   SilentServer silent;
   ASSERT_GT(silent.port, 6000);
