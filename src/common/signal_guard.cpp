@@ -17,7 +17,10 @@ namespace zov::SignalGuard {
 namespace {
 
 [[noreturn]] void stop(int sig) {
-  const std::string name = sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "signal " + std::to_string(sig);
+  const std::string name = sig == SIGINT    ? "SIGINT"
+                           : sig == SIGTERM ? "SIGTERM"
+                           : sig == SIGHUP  ? "SIGHUP"
+                                            : "signal " + std::to_string(sig);
   LogUtil::logError("SignalGuard", "stopped by " + name + ": the running tools are stopped and the work files removed");
   ProcessUtil::stopAllChildren();
   WorkArea::remove();
@@ -33,6 +36,7 @@ void install() {
   sigemptyset(&stopping);
   sigaddset(&stopping, SIGINT);
   sigaddset(&stopping, SIGTERM);
+  sigaddset(&stopping, SIGHUP);  // the terminal or the session closed; under nohup it stays ignored
   pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
   // Lives until the process ends; it only ever waits or ends the process.
   std::thread([stopping] {

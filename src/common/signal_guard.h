@@ -7,7 +7,7 @@ namespace zov::SignalGuard {
 // started later inherit the blocked signals):
 // - SIGPIPE is ignored, so that a closed standard output (`zovtool … | head -1`)
 //   only makes the writes of log lines fail and the conversion goes on;
-// - SIGINT and SIGTERM are taken by a watcher thread, which logs a line naming
+// - SIGINT, SIGTERM and SIGHUP are taken by a watcher thread, which logs a line naming
 //   the signal, kills the process groups of the running tools, removes the run
 //   folder (WorkArea) and ends the process with exit code 255.
 // The tools themselves start with the default handling (ProcessUtil).

@@ -78,6 +78,27 @@ TEST_P(ZovtoolEnvironment, EndsAsTheUserExpects) {
 
 const char* kConvert = "{zovtool} -configPath cmd.json -outputDir out/";
 
+// A signal that stops the process while ffmpeg runs (a stand-in that waits
+// and writes its pid): the tool ends with it and no work folder is left.
+EnvCase stoppedMidEncode(const char* name, const char* shell, const char* line) {
+  return EnvCase{name,
+                 [](ZovtoolEnvironment& e) {
+                   test::makeSoftAlphaFrames(e.path("frames"), 2, 520, 60);
+                   e.command(kFramesCommand);
+                   e.stubTool("ffmpeg", "echo $$ > \"$PWD/ffmpeg.pid\"; exec sleep 60");
+                   return true;
+                 },
+                 shell,
+                 255,
+                 line,
+                 [](ZovtoolEnvironment& e) {
+                   const int pid = std::stoi(test::readFile(e.path("ffmpeg.pid")));
+                   for (int i = 0; i < 100 && ::kill(pid, 0) == 0; ++i) ::usleep(20000);
+                   EXPECT_NE(::kill(pid, 0), 0) << "the tool still runs";
+                   EXPECT_FALSE(test::anyWorkRootLeft());
+                 }};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, ZovtoolEnvironment,
     testing::Values(
@@ -170,23 +191,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "ZOV_TOOL_SILENCE_SECONDS=1 {zovtool} -configPath cmd.json -outputDir out/", 255,
                 "ProcessUtil\tError:./mac/ffmpeg wrote nothing and did not end for 1 s: it was stopped",
                 [](ZovtoolEnvironment& e) { EXPECT_FALSE(fs::exists(e.path("out/frames.mp4"))); }},
-        EnvCase{"SigtermMidEncode",
-                [](ZovtoolEnvironment& e) {
-                  test::makeSoftAlphaFrames(e.path("frames"), 2, 520, 60);
-                  e.command(kFramesCommand);
-                  e.stubTool("ffmpeg", "echo $$ > \"$PWD/ffmpeg.pid\"; exec sleep 60");
-                  return true;
-                },
-                "{zovtool} -configPath cmd.json > log 2>&1 & z=$!; i=0; "
-                "while [ ! -s ffmpeg.pid ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; "
-                "kill -TERM $z; wait $z; c=$?; cat log; exit $c",
-                255, "SignalGuard\tError:stopped by SIGTERM",
-                [](ZovtoolEnvironment& e) {
-                  const int pid = std::stoi(test::readFile(e.path("ffmpeg.pid")));
-                  for (int i = 0; i < 100 && ::kill(pid, 0) == 0; ++i) ::usleep(20000);
-                  EXPECT_NE(::kill(pid, 0), 0) << "the tool still runs";
-                  EXPECT_FALSE(test::anyWorkRootLeft());
-                }},
+        stoppedMidEncode("SigtermMidEncode",
+                         "{zovtool} -configPath cmd.json > log 2>&1 & z=$!; i=0; "
+                         "while [ ! -s ffmpeg.pid ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; "
+                         "kill -TERM $z; wait $z; c=$?; cat log; exit $c",
+                         "SignalGuard\tError:stopped by SIGTERM"),
+        stoppedMidEncode("SighupMidEncode",
+                         "{zovtool} -configPath cmd.json > log 2>&1 & z=$!; i=0; "
+                         "while [ ! -s ffmpeg.pid ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; "
+                         "kill -HUP $z; wait $z; c=$?; cat log; exit $c",
+                         "SignalGuard\tError:stopped by SIGHUP"),
         EnvCase{"FifoCommandFile",
                 [](ZovtoolEnvironment& e) { return ::mkfifo(e.path("cmd.json").c_str(), 0600) == 0; },
                 "{zovtool} -configPath cmd.json", 255, "cmd.json: not a regular file", [](ZovtoolEnvironment&) {}},
