@@ -33,6 +33,20 @@ struct FileCloser {
 
 Error spngError(std::string_view what, int code) { return Error{std::string(what) + ": " + spng_strerror(code)}; }
 
+// What the metadata of one picture (texts, colour profile, unknown chunks)
+// may take once inflated. Nothing here needs it, and a small compressed
+// text chunk can inflate to gigabytes; real profiles and texts are far smaller.
+constexpr std::size_t kMaxMetadataBytes = std::size_t(16) << 20;
+
+// A decoder context whose stored chunks are bounded.
+Result<CtxPtr> newDecoder() {
+  CtxPtr ctx(spng_ctx_new(0));
+  if (!ctx) return Error{"PNG decoder: out of memory"};
+  if (int rc = spng_set_chunk_limits(ctx.get(), kMaxMetadataBytes, kMaxMetadataBytes))
+    return spngError("PNG decoder", rc);
+  return ctx;
+}
+
 // The decoder leaves bytes R, G, B, A in memory; the engine's pixels are 0xAARRGGBB words.
 constexpr std::uint32_t rgbaWordToArgb(std::uint32_t word) {
   if constexpr (std::endian::native == std::endian::little) {
@@ -116,8 +130,9 @@ Result<std::unique_ptr<RowReader>> RowReader::openFile(Fd file, const std::strin
     ::close(fd);
     return Error{"cannot read " + name + ": " + std::strerror(error)};
   }
-  state->ctx.reset(spng_ctx_new(0));
-  if (!state->ctx) return Error{"PNG decoder: out of memory"};
+  auto ctx = newDecoder();
+  if (!ctx) return ctx.error();
+  state->ctx = std::move(*ctx);
   if (int rc = spng_set_png_file(state->ctx.get(), state->file.get())) return spngError("PNG stream", rc);
   auto started = startDecoding(std::move(state));
   if (!started) return started.error();
@@ -126,8 +141,9 @@ Result<std::unique_ptr<RowReader>> RowReader::openFile(Fd file, const std::strin
 
 Result<std::unique_ptr<RowReader>> RowReader::openBytes(std::span<const std::uint8_t> bytes) {
   auto state = std::make_unique<State>();
-  state->ctx.reset(spng_ctx_new(0));
-  if (!state->ctx) return Error{"PNG decoder: out of memory"};
+  auto ctx = newDecoder();
+  if (!ctx) return ctx.error();
+  state->ctx = std::move(*ctx);
   if (int rc = spng_set_png_buffer(state->ctx.get(), bytes.data(), bytes.size())) return spngError("PNG stream", rc);
   auto started = startDecoding(std::move(state));
   if (!started) return started.error();

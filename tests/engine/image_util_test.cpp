@@ -225,6 +225,34 @@ TEST(ImageUtil, InputFailuresGiveNothingAfterATrace) {
   }
 }
 
+// The PNG with a zTXt chunk after its header whose text inflates to textBytes zero bytes.
+Bytes withCompressedText(Bytes png, std::size_t textBytes) {
+  const Bytes text(textBytes, 0);
+  uLongf size = compressBound(uLong(text.size()));
+  Bytes data{'k', 0, 0};
+  data.resize(3 + size);
+  compress2(data.data() + 3, &size, text.data(), uLong(text.size()), 9);
+  data.resize(3 + size);
+  Bytes chunkBytes;
+  chunk(chunkBytes, "zTXt", data);
+  png.insert(png.begin() + 33, chunkBytes.begin(), chunkBytes.end());  // signature and IHDR take 33 bytes
+  return png;
+}
+
+TEST(ImageUtil, MetadataThatInflatesBeyondItsBoundIsRefused) {
+  const Bytes png = makePng(1, 1, 8, 6, {{1, 2, 3, 4}});
+  // A few kilobytes that would inflate to 64 MiB: eight frames of them at once take half a gigabyte.
+  for (const auto& [textBytes, decodes] :
+       {std::pair{std::size_t(1000), true}, std::pair{std::size_t(64) << 20, false}}) {
+    const Bytes bytes = withCompressedText(png, textBytes);
+    ASSERT_LT(bytes.size(), std::size_t(128) << 10);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ImageUtil::read(writeBytes("text.png", bytes)).has_value(), decodes) << textBytes;
+    EXPECT_EQ(ImageUtil::read(std::span<const std::uint8_t>(bytes)).has_value(), decodes) << textBytes;
+    testing::internal::GetCapturedStderr();
+  }
+}
+
 TEST(ImageUtil, FramesAboveQtsDefaultAllocationLimitDecode) {
   // 8200 × 8200 RGB32 is 269 MB, above what Qt refuses by default (128 MB in Qt 6.4).
   const Bytes bmp = makeBmp(8200, 8200, 200, 100, 50);
