@@ -9,6 +9,7 @@
 #include "common/image_util.h"
 #include "common/log_util.h"
 #include "common/number_text.h"
+#include "common/path_text.h"
 #include "common/picture_budget.h"
 #include "engine/bilinear_scaler.h"
 #include "engine/pack_error.h"
@@ -65,7 +66,10 @@ bool growthCanHelp(const Shelf& s, std::int64_t bw, std::int64_t bh, std::int64_
 Placement placeMask(int frameIndex, SrcEntry& e, const Probe& probe, const Image* decoded, const std::string& path,
                     Image* packed, std::int64_t W, std::int64_t H, const Shelf& s, CommonArg& arg, bool mayGrow) {
   if (probe.state == ProbeState::kMissing || probe.state == ProbeState::kBlank) return {};
-  if (probe.state == ProbeState::kUndecodable) throw PackError("cannot decode mask frame " + path);
+  // Named by the user's folder and the item: the path itself lies in the work area.
+  if (probe.state == ProbeState::kUndecodable)
+    throw PackError("dynamic item \"" + e.srcTag + "\": cannot decode its mask frame " + lastElement(parentPath(path)) +
+                    "/" + lastElement(path));
 
   const FrameRect& box = probe.bounds;
   const std::int64_t bw = box.w, bh = box.h;

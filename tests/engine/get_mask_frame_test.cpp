@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/frame_file_name.h"
+#include "common/path_text.h"
 #include "engine/common_arg_tool.h"
 #include "engine/pack_error.h"
 #include "packing_test_util.h"
@@ -213,9 +214,18 @@ TEST_F(MaskTest, UndecodableMaskFramesFailBothPasses) {
   layout(200, 200);
   arg_.totalFrame = 2;
   addSource({{0, {0, 0, 10, 10}}});
+  arg_.srcList.items[0].srcTag = "avatar";
   test::writeFile(arg_.srcList.items[0].maskPath + "001.png", "garbage");
+  testing::internal::CaptureStderr();
   EXPECT_THROW(GetMaskFrame::measureAllMasks(arg_), PackError);
-  EXPECT_THROW(pack(1), PackError);
+  try {
+    pack(1);
+    ADD_FAILURE() << "packed an undecodable mask frame";
+  } catch (const PackError& e) {
+    EXPECT_EQ(std::string(e.what()), "dynamic item \"avatar\": cannot decode its mask frame " +
+                                         lastElement(arg_.srcList.items[0].maskPath) + "/001.png");
+  }
+  testing::internal::GetCapturedStderr();
 }
 
 TEST(GetMaskFrame, MaskPixelsBecomeGreyOfInvertedRedTimesAlpha) {
