@@ -205,7 +205,8 @@ Status SVGAVideoEntity::prepare() {
 
 Result<json> parseMovieSpec(std::string_view text) {
   try {
-    json document = JsonUtil::parseStrict(text);
+    // Every record is at least one value, so this bounds the records too.
+    json document = JsonUtil::parseStrict(text, svga2zov::kMaxMovieRecords);
     if (!document.is_object()) return Error{"movie.spec is not a JSON object"};
     return document;
   } catch (const std::exception& e) {
