@@ -65,29 +65,65 @@ int nestingDepth(std::string_view text, int limit) {
   return deepest;
 }
 
+// Throws at the first key that an object already holds, and at the value
+// past maxValues.
+class StrictCheck {
+ public:
+  explicit StrictCheck(std::size_t maxValues) : maxValues_(maxValues), valuesLeft_(maxValues) {}
+
+  bool null() { return value(); }
+  bool boolean(bool) { return value(); }
+  bool number_integer(json::number_integer_t) { return value(); }
+  bool number_unsigned(json::number_unsigned_t) { return value(); }
+  bool number_float(json::number_float_t, const json::string_t&) { return value(); }
+  bool string(json::string_t&) { return value(); }
+  bool binary(json::binary_t&) { return value(); }
+  bool start_object(std::size_t) {
+    keysOfOpenObjects_.emplace_back();
+    return value();
+  }
+  bool key(json::string_t& name) {
+    if (!keysOfOpenObjects_.back().insert(name).second)
+      throw std::runtime_error("duplicate key \"" + name + "\" in one object");
+    return true;
+  }
+  bool end_object() {
+    keysOfOpenObjects_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) { return value(); }
+  bool end_array() { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+ private:
+  bool value() {
+    if (valuesLeft_ == 0)
+      throw std::runtime_error("the JSON text holds more than " + std::to_string(maxValues_) + " values");
+    --valuesLeft_;
+    return true;
+  }
+
+  const std::size_t maxValues_;
+  std::size_t valuesLeft_;
+  std::vector<std::set<std::string>> keysOfOpenObjects_;
+};
+
 }  // namespace
 
-json parseStrict(std::string_view text) {
+json parseStrict(std::string_view text, std::size_t maxValues) {
   // The parser would skip a byte-order mark; to the command's rules it is not white space.
   if (text.substr(0, 3) == "\xEF\xBB\xBF")
     throw std::runtime_error("a byte-order mark is not allowed before the JSON text");
   // The parser recurses once per level: a hostile document nested deep enough would overflow the stack.
   if (nestingDepth(text, kMaxDepth) > kMaxDepth) throw std::runtime_error("the JSON text is nested too deep");
   const std::string repaired = repairUtf8(text);
-  std::vector<std::set<std::string>> keysOfOpenObjects;
-  json::parser_callback_t guard = [&](int, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start: keysOfOpenObjects.emplace_back(); break;
-      case json::parse_event_t::object_end: keysOfOpenObjects.pop_back(); break;
-      case json::parse_event_t::key:
-        if (!keysOfOpenObjects.back().insert(parsed.get<std::string>()).second)
-          throw std::runtime_error("duplicate key \"" + parsed.get<std::string>() + "\" in one object");
-        break;
-      default: break;
-    }
-    return true;
-  };
-  return json::parse(repaired, guard);
+  // Keys are checked in a pass of their own: the tree builder's hook for this
+  // rescans the enclosing container after every value it closes, which takes
+  // hours on one array of a few million objects. A pass that meets a syntax
+  // error stops there, and the parse below reports it.
+  StrictCheck check(maxValues);
+  json::sax_parse(repaired, &check);
+  return json::parse(repaired);
 }
 
 const json* objectAt(const json& object, std::string_view key) {

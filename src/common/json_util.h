@@ -3,6 +3,7 @@
 // with typed defaults, the way commands and movie documents are written by hand.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,9 +16,10 @@ namespace zov::JsonUtil {
 inline constexpr int kMaxDepth = 256;
 
 // Throws nlohmann::json::exception when the text is no JSON document, and
-// std::runtime_error for a repeated key. A byte-order mark is not
-// white space to the parser and fails.
-nlohmann::json parseStrict(std::string_view text);
+// std::runtime_error for a repeated key or for more than maxValues values
+// (scalars, arrays and objects). A byte-order mark is not white space to
+// the parser and fails.
+nlohmann::json parseStrict(std::string_view text, std::size_t maxValues = SIZE_MAX);
 
 // The member under key when it is an object (an array), else nullptr.
 const nlohmann::json* objectAt(const nlohmann::json& object, std::string_view key);

@@ -146,6 +146,19 @@ TEST(CommandArg, DocumentsThatDoNotParse) {
   EXPECT_NO_THROW(JsonUtil::parseStrict(std::string(100, '[') + std::string(100, ']')));
   EXPECT_NO_THROW(JsonUtil::parseStrict("{\"s\":\"" + std::string(1000, '[') + "\"}"));
   EXPECT_EQ(JsonUtil::optFloat(JsonUtil::parseStrict(R"({"x":1e300})"), "x", 0.0f), INFINITY);
+  EXPECT_ANY_THROW(JsonUtil::parseStrict(R"({"a":1,"a":2,)"));
+  EXPECT_NO_THROW(JsonUtil::parseStrict(R"({"a":[1,{}]})", 4));
+  EXPECT_THROW(JsonUtil::parseStrict(R"({"a":[1,{},null]})", 4), std::runtime_error);
+  EXPECT_ANY_THROW(JsonUtil::parseStrict(R"({"a":[1,}, "b":1})"));
+}
+
+// A movie document may hold one long array of small objects; a parse that
+// went over the array again for every element would never finish on it.
+TEST(CommandArg, LongArraysOfObjectsParse) {
+  std::string text = "[{}";
+  for (int i = 1; i < 1000000; ++i) text += ",{}";
+  text += "]";
+  EXPECT_EQ(JsonUtil::parseStrict(text).size(), 1000000u);
 }
 
 }  // namespace

@@ -270,7 +270,9 @@ INSTANTIATE_TEST_SUITE_P(
                     DamagedCase{"ZipSignatureOnly", "zip_signature_only.svga", "the file is not a valid zlib stream"},
                     DamagedCase{"TruncatedZlib", "truncated_zlib.svga", "malformed movie message"},
                     DamagedCase{"DotDotEntry", "dotdot_entry.svga", "unzip stopped: Found Zip Path Traversal"},
-                    DamagedCase{"OversizeEntry", "oversize_entry.svga", "unzip stopped: an archive entry is larger"}),
+                    DamagedCase{"OversizeEntry", "oversize_entry.svga", "unzip stopped: an archive entry is larger"},
+                    DamagedCase{"MovieInFolder", "movie_in_folder.svga",
+                                "the archive holds no movie.binary or movie.spec at its top level"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

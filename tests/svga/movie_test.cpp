@@ -80,6 +80,25 @@ TEST(MovieMessage, LoadsImagesAndWritesTheMissingFiles) {
   EXPECT_FALSE(fs::exists(dir + "/song2.png"));
 }
 
+// A few tiny files that decode to huge pictures must not take all memory:
+// past the budget the image loading ends, as for other image errors.
+TEST(MovieMessage, ImagesPastTheBudgetAreLeftOut) {
+  const std::string dir = test::makeScratchDir("budget");
+  MovieEntity m;
+  m.images = {{"a", bytesOf(test::pngBytes(2, 3, 0xFFFF0000u))},
+              {"b", bytesOf(test::pngBytes(1, 1, 0xFF0000FFu))},
+              {"c", bytesOf(test::pngBytes(2, 2, 0xFF00FF00u))},
+              {"d", bytesOf(test::pngBytes(1, 1, 0xFF00FF00u))}};
+  testing::internal::CaptureStderr();
+  auto movie = SVGAVideoEntity::fromMessage(m, dir, 6 * 4 + 4);
+  const std::string printed = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(movie.ok());
+  EXPECT_EQ(movie->imageMap.size(), 2u);
+  EXPECT_TRUE(movie->imageMap.count("a") && movie->imageMap.count("b"));
+  EXPECT_NE(printed.find("\"c\" and the images after it are left out"), std::string::npos) << printed;
+  EXPECT_EQ(SVGAVideoEntity::fromMessage(m, dir).value().imageMap.size(), 4u);
+}
+
 TEST(MovieMessage, UnsafeImageKeysTouchNoFile) {
   const std::string root = test::makeScratchDir("unsafe");
   const std::string dir = root + "/cache";

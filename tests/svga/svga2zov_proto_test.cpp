@@ -205,6 +205,22 @@ TEST(MessageDecoding, MalformedUtf8InTextIsReplaced) {
             "b");
 }
 
+// Every element of a repeated field or of the images map counts: an empty
+// one costs two bytes of the file and far more in memory.
+TEST(MessageDecoding, RecordsPastTheBoundFail) {
+  const std::string image = bytesField(3, bytesField(1, "k"));
+  const std::string emptyFrame = bytesField(2, "");
+  const std::string audio = bytesField(5, "");
+  const std::string sprite = bytesField(4, bytesField(2, bytesField(5, "")));  // sprite, frame, shape
+  EXPECT_TRUE(decodeMovieEntity(span(image + sprite + audio), 5).ok());
+  for (const std::string& extra : {image, audio, bytesField(4, ""), bytesField(4, emptyFrame)}) {
+    const auto result = decodeMovieEntity(span(image + sprite + audio + extra), 5);
+    ASSERT_FALSE(result.ok());
+    EXPECT_NE(result.error().text.find("more than 5 sprites, frames, shapes"), std::string::npos)
+        << result.error().text;
+  }
+}
+
 struct Malformed {
   const char* name;
   std::string bytes;

@@ -41,6 +41,34 @@ std::optional<std::string> fileInside(const std::string& dir, std::string_view k
   return path;
 }
 
+// The movie's decoded bitmaps and what they take.
+class ImageStore {
+ public:
+  ImageStore(SVGAVideoEntity& movie, std::uint64_t budgetBytes) : movie_(movie), budgetBytes_(budgetBytes) {}
+
+  // Stores the image under key (replacing the one there); false, with the
+  // reason printed, when the movie's images would pass the budget.
+  bool store(const std::string& key, Image image) {
+    const auto old = movie_.imageMap.find(key);
+    const std::uint64_t freed = old == movie_.imageMap.end() ? 0 : bytesOf(old->second);
+    if (usedBytes_ - freed + bytesOf(image) > budgetBytes_) {
+      printError("the images of the movie take more than " + std::to_string(budgetBytes_) + " bytes decoded; \"" + key +
+                 "\" and the images after it are left out");
+      return false;
+    }
+    usedBytes_ += bytesOf(image) - freed;
+    movie_.imageMap.insert_or_assign(key, std::move(image));
+    return true;
+  }
+
+ private:
+  static std::uint64_t bytesOf(const Image& image) { return std::uint64_t(image.pixels.size()) * 4; }
+
+  SVGAVideoEntity& movie_;
+  const std::uint64_t budgetBytes_;
+  std::uint64_t usedBytes_ = 0;
+};
+
 std::string withoutMatte(std::string key) {
   static constexpr std::string_view kMatte = ".matte";
   for (std::size_t at = key.find(kMatte); at != std::string::npos; at = key.find(kMatte, at))
@@ -48,8 +76,9 @@ std::string withoutMatte(std::string key) {
   return key;
 }
 
-void loadMessageImages(SVGAVideoEntity& movie) {
+void loadMessageImages(SVGAVideoEntity& movie, std::uint64_t budgetBytes) {
   const std::string dir = absolutePath(movie.cacheDir);
+  ImageStore store(movie, budgetBytes);
   for (const auto& [key, bytes] : movie.movieItem->images) {
     if (isAudioData(bytes)) continue;
     const auto file = fileInside(dir, key, ".png");
@@ -64,13 +93,14 @@ void loadMessageImages(SVGAVideoEntity& movie) {
       printError("cannot write the image file " + *file);
       return;
     }
-    if (image) movie.imageMap.insert_or_assign(key, std::move(*image));
+    if (image && !store.store(key, std::move(*image))) return;
   }
 }
 
 void loadJsonImages(SVGAVideoEntity& movie, const json& document) {
   const json* images = objectAt(document, "images");
   if (!images) return;
+  ImageStore store(movie, SVGAVideoEntity::kImageBudgetBytes);
   for (const auto& [key, value] : images->items()) {
     if (!value.is_string()) {
       printError("the image entry \"" + key + "\" is not a file name");
@@ -79,7 +109,8 @@ void loadJsonImages(SVGAVideoEntity& movie, const json& document) {
     if (!fileInside(absolutePath(movie.cacheDir), key, ".png")) continue;
     const std::string path = movie.bitmapPath(value.get_ref<const std::string&>(), key);
     if (path.empty()) continue;
-    if (auto image = ImageUtil::read(path)) movie.imageMap.insert_or_assign(withoutMatte(key), std::move(*image));
+    auto image = ImageUtil::read(path);
+    if (image && !store.store(withoutMatte(key), std::move(*image))) return;
   }
 }
 
@@ -91,7 +122,8 @@ bool isAudioData(std::span<const std::uint8_t> bytes) {
          (bytes[0] == 0xFF && bytes[1] == 0xFB && bytes[2] == 0x94);
 }
 
-Result<SVGAVideoEntity> SVGAVideoEntity::fromMessage(svga2zov::MovieEntity message, std::string cacheDir) {
+Result<SVGAVideoEntity> SVGAVideoEntity::fromMessage(svga2zov::MovieEntity message, std::string cacheDir,
+                                                     std::uint64_t imageBudgetBytes) {
   SVGAVideoEntity movie;
   movie.cacheDir = std::move(cacheDir);
   movie.movieItem = std::move(message);
@@ -101,7 +133,7 @@ Result<SVGAVideoEntity> SVGAVideoEntity::fromMessage(svga2zov::MovieEntity messa
     movie.fps = params->fps.value_or(20);
     movie.frames = params->frames.value_or(0);
   }
-  loadMessageImages(movie);
+  loadMessageImages(movie, imageBudgetBytes);
   movie.spriteList.reserve(m.sprites.size());
   for (const auto& sprite : m.sprites) {
     auto built = SVGAVideoSpriteEntity::fromMessage(sprite);
@@ -205,7 +237,8 @@ Status SVGAVideoEntity::prepare() {
 
 Result<json> parseMovieSpec(std::string_view text) {
   try {
-    json document = JsonUtil::parseStrict(text);
+    // Every record is at least one value, so this bounds the records too.
+    json document = JsonUtil::parseStrict(text, svga2zov::kMaxMovieRecords);
     if (!document.is_object()) return Error{"movie.spec is not a JSON object"};
     return document;
   } catch (const std::exception& e) {

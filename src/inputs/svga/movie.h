@@ -67,10 +67,18 @@ class SVGAVideoEntity {
   std::map<std::string, Image, std::less<>> imageMap;
   std::string cacheDir;
 
+  // A picture of a few hundred bytes can decode to a gigabyte; without a
+  // bound a handful of them would exhaust the memory. The renderer holds each
+  // bitmap once more.
+  static constexpr std::uint64_t kImageBudgetBytes = std::uint64_t(1) << 30;
+
   // An error while loading images ends the image loading only: it is printed
   // on standard error and the images loaded so far stay. Errors of sprites,
   // frames and shapes fail the whole movie.
-  static Result<SVGAVideoEntity> fromMessage(svga2zov::MovieEntity movie, std::string cacheDir);
+  // The decoded bitmaps of one movie take at most imageBudgetBytes together:
+  // the image that would pass it, and those after it, are left out.
+  static Result<SVGAVideoEntity> fromMessage(svga2zov::MovieEntity movie, std::string cacheDir,
+                                             std::uint64_t imageBudgetBytes = kImageBudgetBytes);
   // Decodes the message (the inflated body or "movie.binary") first.
   static Result<SVGAVideoEntity> fromMessageBytes(std::span<const std::uint8_t> bytes, std::string cacheDir);
   // The document must be a JSON object. Without a "movie" object nothing else

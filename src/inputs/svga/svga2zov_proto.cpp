@@ -57,8 +57,8 @@ constexpr int kStartGroup = 3;
 // reader returns false from then on, so the loops unwind at once.
 class Decoder {
  public:
-  explicit Decoder(std::span<const std::uint8_t> bytes)
-      : in_(bytes.empty() ? &kNothing : bytes.data(), static_cast<int>(bytes.size())) {
+  Decoder(std::span<const std::uint8_t> bytes, std::size_t maxRecords)
+      : in_(bytes.empty() ? &kNothing : bytes.data(), static_cast<int>(bytes.size())), maxRecords_(maxRecords) {
     // The buffer is the whole input: the outermost limit is its size, so a
     // length can always be checked against what is really there.
     in_.PushLimit(static_cast<int>(bytes.size()));
@@ -92,6 +92,13 @@ class Decoder {
       }
     }
     return true;
+  }
+
+  // Counts one element of a repeated field or of the images map.
+  bool addRecord() {
+    if (++records_ <= maxRecords_) return true;
+    return fail("the movie holds more than " + std::to_string(maxRecords_) +
+                " sprites, frames, shapes, images and audio clips");
   }
 
   bool wrongWireType(int number, int wireType) {
@@ -316,7 +323,7 @@ class Decoder {
         case 2: return readMessage(n, w, m.layout);
         case 3: return readMessage(n, w, m.transform);
         case 4: return readString(n, w, m.clipPath);
-        case 5: return readMessage(n, w, m.shapes.emplace_back());
+        case 5: return addRecord() && readMessage(n, w, m.shapes.emplace_back());
         default: handled = false; return true;
       }
     });
@@ -326,7 +333,7 @@ class Decoder {
     return fields("SpriteEntity", [&](int n, int w, bool& handled) {
       switch (n) {
         case 1: return readString(n, w, m.imageKey);
-        case 2: return readMessage(n, w, m.frames.emplace_back());
+        case 2: return addRecord() && readMessage(n, w, m.frames.emplace_back());
         case 3: return readString(n, w, m.matteKey);
         default: handled = false; return true;
       }
@@ -381,15 +388,15 @@ class Decoder {
         case 2: return readMessage(n, w, m.params);
         case 3: {
           ImageEntry entry;
-          if (!readMessage(n, w, entry)) return false;
+          if (!addRecord() || !readMessage(n, w, entry)) return false;
           std::string key = entry.key.value_or(std::string());
           const auto [it, inserted] = imageIndex.try_emplace(key, m.images.size());
           if (inserted) m.images.emplace_back(std::move(key), std::move(entry.value));
           else m.images[it->second].second = std::move(entry.value);
           return true;
         }
-        case 4: return readMessage(n, w, m.sprites.emplace_back());
-        case 5: return readMessage(n, w, m.audios.emplace_back());
+        case 4: return addRecord() && readMessage(n, w, m.sprites.emplace_back());
+        case 5: return addRecord() && readMessage(n, w, m.audios.emplace_back());
         default: handled = false; return true;
       }
     });
@@ -399,31 +406,33 @@ class Decoder {
   static constexpr std::uint8_t kNothing = 0;
   CodedInputStream in_;
   std::string error_;
+  const std::size_t maxRecords_;
+  std::size_t records_ = 0;
 };
 
 }  // namespace
 
 template <typename Message>
-Result<Message> decodeMessage(std::span<const std::uint8_t> bytes) {
+Result<Message> decodeMessage(std::span<const std::uint8_t> bytes, std::size_t maxRecords) {
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return Error{"movie message larger than 2 GiB"};
-  Decoder decoder(bytes);
+  Decoder decoder(bytes, maxRecords);
   Message message;
   if (!decoder.body(message)) return Error{"malformed movie message: " + decoder.error()};
   return message;
 }
 
-template Result<MovieEntity> decodeMessage<MovieEntity>(std::span<const std::uint8_t>);
-template Result<MovieParams> decodeMessage<MovieParams>(std::span<const std::uint8_t>);
-template Result<SpriteEntity> decodeMessage<SpriteEntity>(std::span<const std::uint8_t>);
-template Result<FrameEntity> decodeMessage<FrameEntity>(std::span<const std::uint8_t>);
-template Result<Layout> decodeMessage<Layout>(std::span<const std::uint8_t>);
-template Result<Transform> decodeMessage<Transform>(std::span<const std::uint8_t>);
-template Result<ShapeEntity> decodeMessage<ShapeEntity>(std::span<const std::uint8_t>);
-template Result<ShapeArgs> decodeMessage<ShapeArgs>(std::span<const std::uint8_t>);
-template Result<RectArgs> decodeMessage<RectArgs>(std::span<const std::uint8_t>);
-template Result<EllipseArgs> decodeMessage<EllipseArgs>(std::span<const std::uint8_t>);
-template Result<ShapeStyle> decodeMessage<ShapeStyle>(std::span<const std::uint8_t>);
-template Result<RGBAColor> decodeMessage<RGBAColor>(std::span<const std::uint8_t>);
-template Result<AudioEntity> decodeMessage<AudioEntity>(std::span<const std::uint8_t>);
+template Result<MovieEntity> decodeMessage<MovieEntity>(std::span<const std::uint8_t>, std::size_t);
+template Result<MovieParams> decodeMessage<MovieParams>(std::span<const std::uint8_t>, std::size_t);
+template Result<SpriteEntity> decodeMessage<SpriteEntity>(std::span<const std::uint8_t>, std::size_t);
+template Result<FrameEntity> decodeMessage<FrameEntity>(std::span<const std::uint8_t>, std::size_t);
+template Result<Layout> decodeMessage<Layout>(std::span<const std::uint8_t>, std::size_t);
+template Result<Transform> decodeMessage<Transform>(std::span<const std::uint8_t>, std::size_t);
+template Result<ShapeEntity> decodeMessage<ShapeEntity>(std::span<const std::uint8_t>, std::size_t);
+template Result<ShapeArgs> decodeMessage<ShapeArgs>(std::span<const std::uint8_t>, std::size_t);
+template Result<RectArgs> decodeMessage<RectArgs>(std::span<const std::uint8_t>, std::size_t);
+template Result<EllipseArgs> decodeMessage<EllipseArgs>(std::span<const std::uint8_t>, std::size_t);
+template Result<ShapeStyle> decodeMessage<ShapeStyle>(std::span<const std::uint8_t>, std::size_t);
+template Result<RGBAColor> decodeMessage<RGBAColor>(std::span<const std::uint8_t>, std::size_t);
+template Result<AudioEntity> decodeMessage<AudioEntity>(std::span<const std::uint8_t>, std::size_t);
 
 }  // namespace zov::svga2zov

@@ -155,14 +155,22 @@ struct MovieEntity {
   bool operator==(const MovieEntity&) const = default;
 };
 
+// A movie holds at most this many records: sprites, frames, shapes, image
+// entries and audio clips together. An empty record takes two bytes of the
+// file but hundreds in memory, so a small file could otherwise ask for more
+// memory than the machine has; real movies hold a few thousand.
+inline constexpr std::size_t kMaxMovieRecords = std::size_t(1) << 21;
+
 // Decodes one whole message from its bytes (for a MovieEntity: the inflated
 // body or the "movie.binary" entry). Strings are UTF-8 text, malformed
-// sequences replaced. Defined for every message type above.
+// sequences replaced. More than maxRecords records fail. Defined for every
+// message type above.
 template <typename Message>
-Result<Message> decodeMessage(std::span<const std::uint8_t> bytes);
+Result<Message> decodeMessage(std::span<const std::uint8_t> bytes, std::size_t maxRecords = kMaxMovieRecords);
 
-inline Result<MovieEntity> decodeMovieEntity(std::span<const std::uint8_t> bytes) {
-  return decodeMessage<MovieEntity>(bytes);
+inline Result<MovieEntity> decodeMovieEntity(std::span<const std::uint8_t> bytes,
+                                             std::size_t maxRecords = kMaxMovieRecords) {
+  return decodeMessage<MovieEntity>(bytes, maxRecords);
 }
 
 }  // namespace zov::svga2zov

@@ -105,6 +105,8 @@ int openUnzipped(const std::string& input, const std::string& cacheDir, CommonAr
           orFail(parseMovieSpec(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
       return movieToFrames(orFail(SVGAVideoEntity::fromJson(document, cacheDir)), arg, cacheDir, imgKeys, txtKeys);
     }
+    // Most often an archive made of the folder that holds the movie, not of its files.
+    report(input + ": the archive holds no movie.binary or movie.spec at its top level");
     return 0;
   } catch (const ReadFailure& e) {
     report(input + ": " + e.message);
