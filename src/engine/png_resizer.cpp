@@ -209,24 +209,27 @@ bool scaleStreaming(PngCodec::RowReader& reader, const std::string& source, cons
 bool PNGResizer::resizeImage(const std::string& source, const std::string& target, float factor,
                              ImageUtil::PngSpeed speed, std::optional<ImageUtil::PictureSize> maxSize) {
   try {
-    // One header read serves the size limit and the budget request.
-    const auto size = ImageUtil::readSize(source);
-    if (size && maxSize && !withinSize(source, *size, *maxSize)) return false;
     const auto targetSide = [&](std::int32_t side) { return floatToInt(float(side) * factor); };
     const auto noPixelLeft = [&] {
       trace("scaling " + source + " by " + floatText(factor) + " leaves no pixel");
       return false;
     };
 
-    // A plain PNG is streamed; anything else (other formats, interlaced or
-    // damaged PNGs) is decoded whole below, which also reports its failure.
+    // A plain PNG is streamed, its header read once by the reader; anything
+    // else (other formats, interlaced or damaged PNGs) is decoded whole below,
+    // which also reports its failure.
     if (auto reader = PngCodec::RowReader::openFile(source); reader && !(*reader)->interlaced()) {
-      const std::int32_t w = targetSide((*reader)->width()), h = targetSide((*reader)->height());
+      const ImageUtil::PictureSize sourceSize{(*reader)->width(), (*reader)->height()};
+      if (maxSize && !withinSize(source, sourceSize, *maxSize)) return false;
+      const std::int32_t w = targetSide(sourceSize.width), h = targetSide(sourceSize.height);
       if (w < 1 || h < 1) return noPixelLeft();
       PictureBudget::Lease lease = PictureBudget::process().acquire(streamingBytes((*reader)->width(), w));
       return scaleStreaming(**reader, source, target, w, h, speed);
     }
 
+    // One header read serves the size limit and the budget request.
+    const auto size = ImageUtil::readSize(source);
+    if (size && maxSize && !withinSize(source, *size, *maxSize)) return false;
     // The decoding and the scaled copy wait for room in the process's picture budget.
     PictureBudget::Lease lease;
     if (size) {
