@@ -40,11 +40,16 @@ Result<OpenedFile> openRegularFile(std::string_view path) {
 Result<std::vector<std::uint8_t>> readFileBytes(std::string_view path, std::uint64_t maxBytes) {
   auto opened = openRegularFile(path);
   if (!opened) return opened.error();
+  return readOpenedFile(*opened, path, maxBytes);
+}
+
+Result<std::vector<std::uint8_t>> readOpenedFile(const OpenedFile& opened, std::string_view path,
+                                                 std::uint64_t maxBytes) {
   const std::string file(path);
-  const Fd& fd = opened->fd;
-  if (opened->size > maxBytes) return Error{file + " is larger than " + std::to_string(maxBytes) + " bytes"};
+  const Fd& fd = opened.fd;
+  if (opened.size > maxBytes) return Error{file + " is larger than " + std::to_string(maxBytes) + " bytes"};
   std::vector<std::uint8_t> bytes;
-  if (opened->size > 0) bytes.reserve(std::size_t(opened->size));
+  if (opened.size > 0) bytes.reserve(std::size_t(opened.size));
   std::uint8_t chunk[1 << 16];
   for (;;) {
     const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);

@@ -32,6 +32,10 @@ Result<OpenedFile> openRegularFile(std::string_view path);
 // is an Error that names the path and the reason.
 Result<std::vector<std::uint8_t>> readFileBytes(std::string_view path,
                                                 std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
+// The rest of a file opened by openRegularFile, from its current offset; the
+// same errors as readFileBytes, naming `path`.
+Result<std::vector<std::uint8_t>> readOpenedFile(const OpenedFile& opened, std::string_view path,
+                                                 std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
 
 // Writes the bytes to the file, replacing it; false when it cannot be written whole.
 bool writeFileBytes(std::string_view path, std::span<const std::uint8_t> bytes);

@@ -103,7 +103,7 @@ std::optional<Image> read(std::string_view path) {
     }
     return std::move(image).value();
   }
-  const auto bytes = readFileBytes(file);
+  const auto bytes = readOpenedFile(*opened, file);
   if (!bytes) {
     reportFailure(bytes.error().text);
     return std::nullopt;
