@@ -261,28 +261,15 @@ std::vector<std::string> pipelineArgs(const Input& input, const CommonArg& arg, 
             ":flags=bilinear[al];[c]premultiply=inplace=1,format=rgb24,pad=" + std::to_string(arg.videoW) + ":" +
             std::to_string(arg.videoH) + ":0:0:black[base];[base][al]overlay=" + std::to_string(a.x) + ":" +
             std::to_string(a.y) + ",format=yuv420p";
-  return {build + "/mac/ffmpeg",
-          "-nostdin",
-          "-y",
-          "-framerate",
-          "25",
-          "-i",
-          "frames/%03d.png",
-          "-filter_complex",
-          filter,
-          "-vcodec",
-          "libx264",
-          "-b:v",
-          "1000k",
-          "-profile:v",
-          "main",
-          "-level",
-          "4.0",
-          "-bf",
-          "0",
-          "-bufsize",
-          "2000k",
-          "plain.mp4"};
+  std::vector<std::string> args{build + "/mac/ffmpeg", "-nostdin",        "-y",  "-framerate", "25", "-i",
+                                "frames/%03d.png",     "-filter_complex", filter};
+  // The encoder settings of zovtool's own encode: from "-vcodec" up to its output options.
+  const std::vector<std::string> encode = VideoSteps::encodeArgs(arg);
+  const auto from = std::find(encode.begin(), encode.end(), "-vcodec");
+  const auto to = std::find(from, encode.end(), "-y");
+  args.insert(args.end(), from, to);
+  args.push_back("plain.mp4");
+  return args;
 }
 
 double median(std::vector<double> v) {
