@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 
+#include "common/atomic_file.h"
 #include "common/log_util.h"
 #include "common/temp_dir_util.h"
 #include "ui/tool_ui.h"
@@ -74,8 +76,10 @@ bool deliverOutput(const CommonArg& arg) {
   const std::string product = arg.getFinalFilePath();
   try {
     TempDirUtil::ensureDirs(arg.getOutputDir());
-    std::filesystem::copy_file(product, arg.getOutputFilePath(std::nullopt),
-                               std::filesystem::copy_options::overwrite_existing);
+    // Replaced whole or not at all, as the command line delivers: a link at the
+    // name is replaced, never written through, and a full disk keeps the old file.
+    if (Status copied = copyFileReplacing(product, arg.getOutputFilePath(std::nullopt)); !copied)
+      throw std::runtime_error(copied.error().text);
   } catch (const std::exception& e) {
     // The work folder holds the product's only copy: keep it.
     std::fprintf(stderr, "ToolUI: %s\n", e.what());
