@@ -91,9 +91,16 @@ bool RowReader::interlaced() const { return state_->interlaced; }
 
 namespace {
 
-// Reads the header and starts the decoding: progressive for plain images.
-Result<std::unique_ptr<RowReader::State>> startDecoding(std::unique_ptr<RowReader::State> state) {
+// Makes the decoder, gives it its source, reads the header and starts the
+// decoding: progressive for plain images.
+template <typename SetSource>
+Result<std::unique_ptr<RowReader::State>> startDecoding(std::unique_ptr<RowReader::State> state,
+                                                        SetSource&& setSource) {
+  auto decoder = newDecoder();
+  if (!decoder) return decoder.error();
+  state->ctx = std::move(*decoder);
   spng_ctx* ctx = state->ctx.get();
+  if (int rc = setSource(ctx)) return spngError("PNG stream", rc);
   spng_ihdr ihdr{};
   if (int rc = spng_get_ihdr(ctx, &ihdr)) return spngError("PNG header", rc);
   if (ihdr.width > 0x7FFFFFFFu || ihdr.height > 0x7FFFFFFFu) return Error{"PNG header: size out of range"};
@@ -130,22 +137,15 @@ Result<std::unique_ptr<RowReader>> RowReader::openFile(Fd file, const std::strin
     ::close(fd);
     return Error{"cannot read " + name + ": " + std::strerror(error)};
   }
-  auto ctx = newDecoder();
-  if (!ctx) return ctx.error();
-  state->ctx = std::move(*ctx);
-  if (int rc = spng_set_png_file(state->ctx.get(), state->file.get())) return spngError("PNG stream", rc);
-  auto started = startDecoding(std::move(state));
+  std::FILE* source = state->file.get();
+  auto started = startDecoding(std::move(state), [&](spng_ctx* ctx) { return spng_set_png_file(ctx, source); });
   if (!started) return started.error();
   return std::unique_ptr<RowReader>(new RowReader(std::move(*started)));
 }
 
 Result<std::unique_ptr<RowReader>> RowReader::openBytes(std::span<const std::uint8_t> bytes) {
-  auto state = std::make_unique<State>();
-  auto ctx = newDecoder();
-  if (!ctx) return ctx.error();
-  state->ctx = std::move(*ctx);
-  if (int rc = spng_set_png_buffer(state->ctx.get(), bytes.data(), bytes.size())) return spngError("PNG stream", rc);
-  auto started = startDecoding(std::move(state));
+  auto started = startDecoding(std::make_unique<State>(),
+                               [&](spng_ctx* ctx) { return spng_set_png_buffer(ctx, bytes.data(), bytes.size()); });
   if (!started) return started.error();
   return std::unique_ptr<RowReader>(new RowReader(std::move(*started)));
 }
