@@ -142,10 +142,14 @@ std::optional<PictureSize> readSize(std::string_view path) {
   return PictureSize{size.width(), size.height(), fileBytes};
 }
 
+std::uint64_t pixelBytes(std::int64_t width, std::int64_t height) {
+  return std::uint64_t(std::max<std::int64_t>(width, 0)) * std::uint64_t(std::max<std::int64_t>(height, 0)) * 4;
+}
+
 std::uint64_t decodingBytes(const PictureSize& size) {
   // A PNG's reader holds a buffer of its file and a few rows.
   const std::uint64_t readerBytes = size.png ? std::uint64_t(256) << 10 : size.fileBytes;
-  return std::uint64_t(std::max(size.width, 0)) * std::uint64_t(std::max(size.height, 0)) * 4 + readerBytes;
+  return pixelBytes(size.width, size.height) + readerBytes;
 }
 
 PngSpeed workFrameSpeed(std::int64_t width, std::int64_t height, std::int64_t count, bool opaque) {

@@ -33,6 +33,12 @@ struct PictureSize {
 // can be read. Nothing is reported.
 std::optional<PictureSize> readSize(std::string_view path);
 
+// The bytes of a decoded w × h picture; 0 for a side below 1.
+std::uint64_t pixelBytes(std::int64_t width, std::int64_t height);
+
+// What a PNG encoder holds beside the rows it is given: zlib's state and the file buffer.
+inline constexpr std::uint64_t kEncoderBytes = std::uint64_t(1) << 20;
+
 // What read holds at its peak for such a file: the decoded pixels and, for
 // pictures other than PNG, the file's bytes.
 std::uint64_t decodingBytes(const PictureSize& size);

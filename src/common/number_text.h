@@ -28,6 +28,8 @@ std::string trimText(std::string_view text);
 
 // An optional text as the text forms write it: an unset one is "null".
 inline std::string textOrNull(const std::optional<std::string>& text) { return text ? *text : "null"; }
+// The message, or "null" when it is empty.
+inline std::string orNull(std::string message) { return message.empty() ? "null" : message; }
 
 // A list as the logs write one: "[a, b, c]".
 std::string listText(const std::vector<std::string>& items);

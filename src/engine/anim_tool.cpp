@@ -23,8 +23,6 @@ namespace {
 
 constexpr std::string_view kTag = "AnimTool";
 
-std::string orNull(std::string message) { return message.empty() ? "null" : message; }
-
 // Why a dynamic item got no mask size, in words the user can act on. The SVGA
 // renderer draws a mask frame for every tag, left empty when no sprite has it.
 std::string missingMaskReason(const CommonArg& arg, const SrcEntry& src) {

@@ -17,18 +17,14 @@ namespace {
 
 std::string sizeText(std::int64_t w, std::int64_t h) { return std::to_string(w) + "x" + std::to_string(h); }
 
-std::uint64_t pixelBytes(std::int64_t w, std::int64_t h) {
-  return std::uint64_t(std::max<std::int64_t>(w, 0)) * std::uint64_t(std::max<std::int64_t>(h, 0)) * 4;
-}
-
 // What packing one frame holds beside the decoded input. Without dynamic
 // items: a few rows and the encoder's buffers. With them, the whole packed
 // frame, where the masks are placed, and one mask frame at a time (taken at
 // the frame's size).
 std::uint64_t packingBytes(const CommonArg& arg, const ImageUtil::PictureSize& input) {
-  const std::uint64_t encoderBytes = std::uint64_t(1) << 20;
-  if (!arg.isZuxx) return encoderBytes + pixelBytes(arg.videoW, 2) + pixelBytes(arg.aFrame.w, 8);
-  return encoderBytes + pixelBytes(arg.videoW, arg.videoH) + pixelBytes(input.width, input.height);
+  using ImageUtil::kEncoderBytes, ImageUtil::pixelBytes;
+  if (!arg.isZuxx) return kEncoderBytes + pixelBytes(arg.videoW, 2) + pixelBytes(arg.aFrame.w, 8);
+  return kEncoderBytes + pixelBytes(arg.videoW, arg.videoH) + pixelBytes(input.width, input.height);
 }
 
 void requireInside(const FrameRect& area, const char* name, std::int32_t videoW, std::int32_t videoH) {

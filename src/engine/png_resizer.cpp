@@ -153,7 +153,7 @@ namespace {
 // What a streamed scaling holds beside the decoder's and encoder's own state:
 // one source row, the interpolated sums of two and one target row.
 std::uint64_t streamingBytes(std::int32_t sourceW, std::int32_t targetW) {
-  return std::uint64_t(sourceW) * 4 + std::uint64_t(targetW) * 36 + (std::uint64_t(1) << 20);
+  return std::uint64_t(sourceW) * 4 + std::uint64_t(targetW) * 36 + ImageUtil::kEncoderBytes;
 }
 
 // Decodes, scales and encodes a plain PNG row by row, so that neither picture
@@ -233,10 +233,9 @@ bool PNGResizer::resizeImage(const std::string& source, const std::string& targe
     // The decoding and the scaled copy wait for room in the process's picture budget.
     PictureBudget::Lease lease;
     if (size) {
-      const std::uint64_t scaledBytes = std::uint64_t(std::max(targetSide(size->width), 0)) *
-                                        std::uint64_t(std::max(targetSide(size->height), 0)) * 4;
-      const std::uint64_t encoderBytes = std::uint64_t(1) << 20;
-      lease = PictureBudget::process().acquire(ImageUtil::decodingBytes(*size) + scaledBytes + encoderBytes);
+      const std::uint64_t scaledBytes = ImageUtil::pixelBytes(targetSide(size->width), targetSide(size->height));
+      lease =
+          PictureBudget::process().acquire(ImageUtil::decodingBytes(*size) + scaledBytes + ImageUtil::kEncoderBytes);
     }
     const std::optional<Image> image = ImageUtil::read(source);
     if (!image) {
@@ -320,7 +319,7 @@ bool PNGResizer::resizeFrame() {
     const std::exception_ptr error = std::current_exception();
     printCaught("PNGResizer", error);
     const std::string message = caughtMessage(error);
-    LogUtil::logError(kTag, "[resizeFrame] failed with :" + (message.empty() ? std::string("null") : message));
+    LogUtil::logError(kTag, "[resizeFrame] failed with :" + orNull(message));
     undoSwaps(swaps);
     return false;
   }
