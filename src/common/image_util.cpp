@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -116,14 +114,12 @@ std::optional<Image> read(std::span<const std::uint8_t> bytes) { return decodeBy
 std::optional<PictureSize> readSize(std::string_view path) {
   const std::string file(path);
   if (file.empty() || file.find('\0') != std::string::npos) return std::nullopt;
+  // One open serves the length and the first bytes; only regular files have a size to claim.
+  const auto opened = openRegularFile(file);
+  if (!opened) return std::nullopt;
+  const std::uint64_t fileBytes = opened->size;
   std::uint8_t head[24] = {};
-  std::error_code ec;
-  const std::uintmax_t fileBytes = std::filesystem::file_size(file, ec);
-  if (ec) return std::nullopt;
-  {
-    std::ifstream in(file, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return std::nullopt;
-  }
+  if (::pread(opened->fd.get(), head, sizeof head, 0) != ssize_t(sizeof head)) return std::nullopt;
   if (PngCodec::hasSignature(head)) {
     // The IHDR chunk comes first: its length and type, then width and height, big-endian.
     const auto be32 = [&](int at) {
