@@ -56,6 +56,20 @@ std::string readDocument(const Work& work, const std::string& copy) {
   return text;
 }
 
+// A picture named relative to the document's folder: resolved, and whether it
+// stays strictly inside that folder.
+struct PicturePath {
+  std::string path;
+  bool inside = false;
+};
+PicturePath picturePath(const Work& work, const std::string& relative) {
+  const std::string folder = parentPath(work.input);
+  const std::string base = resolvedPath(folder.empty() ? "." : folder);
+  std::string path = resolvedPath(folder.empty() ? relative : folder + "/" + relative);
+  const bool inside = path != base && isWithin(path, base);
+  return {std::move(path), inside};
+}
+
 // The pictures a document names by file lie beside it, and the converter
 // reads the copy in the work folder: each one inside the document's folder is
 // copied to the same place beside the copy, or the product would lose it.
@@ -63,8 +77,7 @@ void copyExternalPictures(const Work& work, const std::string& text) {
   const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
   const auto assets = doc.is_object() ? doc.find("assets") : doc.end();
   if (!doc.is_object() || assets == doc.end() || !assets->is_array()) return;
-  const std::string folder = parentPath(work.input);
-  const std::string base = resolvedPath(folder.empty() ? "." : folder);
+  const std::string workDir = resolvedPath(work.dir);
   for (const nlohmann::json& asset : *assets) {
     if (!asset.is_object()) continue;
     const auto text = [&](const char* key) {
@@ -75,15 +88,14 @@ void copyExternalPictures(const Work& work, const std::string& text) {
     if (p.empty() || p.starts_with("data:")) continue;
     const std::string relative = text("u") + p;
     if (relative.find('\0') != std::string::npos) continue;
-    const std::string source = resolvedPath(folder.empty() ? relative : folder + "/" + relative);
+    const auto [source, sourceInside] = picturePath(work, relative);
     const std::string target = resolvedPath(work.dir + "/" + relative);
     std::error_code ec;
     if (!fs::is_regular_file(source, ec)) continue;  // the converter reports what it misses
     // The work folder's own names (the copy, the frames folders, the product) are never written over.
-    const std::string workDir = resolvedPath(work.dir);
     const bool inside = isWithin(target, workDir) && target.size() > workDir.size() + 1;
     const bool reserved = inside && std::string_view(target).substr(workDir.size() + 1).starts_with(kFramesName);
-    if (source == base || !isWithin(source, base) || !inside || reserved) {
+    if (!sourceInside || !inside || reserved) {
       LogUtil::logWarning(kTag, "the image \"" + relative + "\" lies outside the document's folder and is left out");
       continue;
     }
@@ -105,13 +117,10 @@ int convertWhole(const Work& work, const CommonArg& arg) {
 // An external picture lies at the document's folder + u + p; it must stay inside that folder.
 std::string externalPicturePath(const Work& work, const LottieAsset& asset) {
   const std::string relative = asset.u.value_or("") + asset.p.value_or("");
-  const std::string folder = parentPath(work.input);
-  const std::string base = resolvedPath(folder.empty() ? "." : folder);
-  const std::string path = resolvedPath(folder.empty() ? relative : folder + "/" + relative);
   requireNoNul(relative);
-  if (path == base || !isWithin(path, base))
-    fail(work, "the image \"" + relative + "\" lies outside the document's folder");
-  return path;
+  const auto picture = picturePath(work, relative);
+  if (!picture.inside) fail(work, "the image \"" + relative + "\" lies outside the document's folder");
+  return picture.path;
 }
 
 Image readPicture(const Work& work, const LottieAsset& asset, const std::string& frameName) {
