@@ -65,6 +65,12 @@ bool liesInWorkDir(std::string_view inputPath) {
   return isWithin(input.string(), folder.string());
 }
 
+Result<std::string> cleanWorkDirFor(std::string_view inputPath) {
+  if (liesInWorkDir(inputPath))
+    return Error{"the input lies inside its own work folder " + prepareWorkDir(inputPath, false)};
+  return prepareWorkDir(inputPath, true);
+}
+
 std::string svgaFramesDir(std::string_view inputPath) {
   return absolutePath(prepareWorkDir(inputPath, false) + "/" + std::string(kFramesDirName));
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/result.h"
+
 namespace zov::TempDirUtil {
 
 inline constexpr std::string_view kFramesDirName = "zov_frames";
@@ -28,6 +30,11 @@ std::string prepareWorkDir(std::string_view inputPath, bool clean);
 // text or the path with symbolic links followed lies there; nothing is created.
 // PathError as for prepareWorkDir.
 bool liesInWorkDir(std::string_view inputPath);
+
+// The input's work folder, emptied for a new reading; an Error "the input lies
+// inside its own work folder <folder>" instead, without touching it, when
+// liesInWorkDir. PathError as for prepareWorkDir.
+Result<std::string> cleanWorkDirFor(std::string_view inputPath);
 
 // Z/B/zov_frames; nothing is created.
 std::string svgaFramesDir(std::string_view inputPath);

@@ -240,12 +240,12 @@ std::string lottieFramesDir(const std::string& inputPath) {
 int createLottieFrames(CommonArg& arg) {
   Work work{arg.lottieFilePath.value_or(""), ""};
   // Emptying the work folder would delete an input that lies inside it before it is read.
-  if (TempDirUtil::liesInWorkDir(work.input)) {
-    LogUtil::logError(kTag, work.input + ": the input lies inside its own work folder " +
-                                lottieWorkDir(work.input, false) + " and would be deleted before it is read");
+  const auto cleaned = TempDirUtil::cleanWorkDirFor(work.input);
+  if (!cleaned) {
+    LogUtil::logError(kTag, work.input + ": " + cleaned.error().text + " and would be deleted before it is read");
     return -1;
   }
-  work.dir = lottieWorkDir(work.input, true);
+  work.dir = *cleaned;
   TempDirUtil::ensureDirs(work.sub(kFramesName));
   const std::string copy = work.sub(kCopyName);
   std::error_code ec;

@@ -15,13 +15,10 @@ std::string qazFramesDir(const std::string& inputPath) { return TempDirUtil::svg
 int cacheQaz(CommonArg& arg) {
   const std::string input = arg.inputPathOfType();
   // Preparing the work folder empties it: an input inside it would be gone before the copy.
-  if (TempDirUtil::liesInWorkDir(input)) {
-    LogUtil::logError("QazCache", input + ": the input lies inside its own work folder " +
-                                      TempDirUtil::prepareWorkDir(input, false) +
-                                      " and would be deleted before it is read");
+  if (const auto cleaned = TempDirUtil::cleanWorkDirFor(input); !cleaned) {
+    LogUtil::logError("QazCache", input + ": " + cleaned.error().text + " and would be deleted before it is read");
     return -1;
   }
-  TempDirUtil::prepareWorkDir(input, true);
   // Validation wants the frames folder to exist, even though it stays empty.
   TempDirUtil::ensureDirs(qazFramesDir(input));
   std::error_code ec;

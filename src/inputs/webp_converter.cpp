@@ -152,9 +152,9 @@ int webpAniToPngAndSave(CommonArg& arg) {
   arg.fps = info->fps;
   if (auto size = WebpCanvas::checkSize(info->width, info->height); !size) return fail(input, size.error().text);
 
-  const std::string workDir = TempDirUtil::prepareWorkDir(input, false);
-  if (TempDirUtil::liesInWorkDir(input)) return fail(input, "the input lies inside its own work folder " + workDir);
-  TempDirUtil::prepareWorkDir(input, true);
+  const auto cleaned = TempDirUtil::cleanWorkDirFor(input);
+  if (!cleaned) return fail(input, cleaned.error().text);
+  const std::string& workDir = *cleaned;
   const std::string webpsDir = workDir + "/zov_webps";
   const std::string framesDir = TempDirUtil::svgaFramesDir(input);
   makeEmptyDir(webpsDir);
