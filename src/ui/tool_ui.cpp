@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 
 #include "common/app_info.h"
 #include "common/log_util.h"
@@ -52,7 +53,7 @@ QFont pixelFont(int pixels) {
   return font;
 }
 
-QComboBox* makeFloatCombo(std::initializer_list<float> items) {
+QComboBox* makeFloatCombo(std::span<const float> items) {
   auto* combo = new QComboBox;
   for (float item : items) combo->addItem(QString::fromStdString(floatText(item)));
   return combo;
@@ -99,7 +100,7 @@ void ToolUI::makeFields() {
   c_.settingsRow = new QWidget;
   c_.compatibilityCheckBox = new QCheckBox(QStringLiteral("Compatibility mode"));
   c_.hdrLabel = makeLabel("        HDR Factor: ");
-  c_.hdrCombo = makeFloatCombo({1.0f, 1.2f, 1.5f, 1.8f, 2.0f});
+  c_.hdrCombo = makeFloatCombo(kHdrFactorItems);
   c_.hdrHelpLabel = new QLabel(QStringLiteral("？"));
   c_.fpsRow = new QWidget;
   c_.alphaScaleRow = new QWidget;
@@ -282,7 +283,7 @@ QWidget* ToolUI::buildAudioRow() {
   c_.audioToggle->setObjectName("audioToggle");
   c_.audioToggle->installEventFilter(this);
   grid->addWidget(c_.audioToggle, 0, 2);
-  setShown(c_.audioGroup, audioOpen_);
+  setShown(c_.audioGroup, false);  // the row opens with "+"
   return row;
 }
 
@@ -372,9 +373,10 @@ bool ToolUI::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ToolUI::toggleAudioRow() {
-  audioOpen_ = !audioOpen_;
-  setShown(c_.audioGroup, audioOpen_);
-  c_.audioToggle->setText(audioOpen_ ? "x" : "+");
+  // Whether the row is open is whether its group is shown, whatever the sections around it show.
+  const bool open = c_.audioGroup->isHidden();
+  setShown(c_.audioGroup, open);
+  c_.audioToggle->setText(open ? "x" : "+");
 }
 
 void ToolUI::showTooltip() {
@@ -448,7 +450,7 @@ WindowSnapshot ToolUI::readControls() const {
   s.hdrFactor =
       hdrIndex >= 0 && hdrIndex < static_cast<int>(std::size(kHdrFactorItems)) ? kHdrFactorItems[hdrIndex] : 1.0f;
   s.compatibilityMode = c_.compatibilityCheckBox->isChecked();
-  s.audioOpen = audioOpen_;
+  s.audioOpen = !c_.audioGroup->isHidden();
   s.audioPath = c_.audioPathField->text().toStdString();
   s.bitrateText = c_.bitrateField->text().toStdString();
   s.crfText = c_.crfField->text().toStdString();

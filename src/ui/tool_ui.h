@@ -194,7 +194,6 @@ class ToolUI : public QWidget {
   WindowExtensions extensions_;
   SettingsFile settings_;
   std::optional<std::string> openTarget_;  // the folder "open output" opens
-  std::atomic<bool> audioOpen_{false};
   BatchGate batchGate_;
 
   struct Run {
