@@ -67,15 +67,21 @@ int main(int argc, char** argv) {
     }
     best = std::min(best, seconds);
   }
+  // The pipeline gets the same best of three, each into an empty folder.
   const std::string frames = LottieCache::lottieFramesDir(input);
-  fs::create_directories(work + "/ffmpeg");
-  const auto start = Clock::now();
-  auto code = ProcessUtil::run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-framerate", "25", "-i",
-                                frames + "/%03d.png", "-start_number", "0", work + "/ffmpeg/%03d.png"});
-  const double plain = secondsSince(start);
-  if (!code || *code != 0) {
-    std::fprintf(stderr, "the ffmpeg pipeline failed; files in %s\n", work.c_str());
-    return 1;
+  double plain = 1e300;
+  for (int run = 0; run < 3; ++run) {
+    fs::remove_all(work + "/ffmpeg");
+    fs::create_directories(work + "/ffmpeg");
+    const auto start = Clock::now();
+    auto code = ProcessUtil::run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-framerate", "25", "-i",
+                                  frames + "/%03d.png", "-start_number", "0", work + "/ffmpeg/%03d.png"});
+    const double seconds = secondsSince(start);
+    if (!code || *code != 0) {
+      std::fprintf(stderr, "the ffmpeg pipeline failed; files in %s\n", work.c_str());
+      return 1;
+    }
+    plain = std::min(plain, seconds);
   }
   std::printf("lottie assembly: %d frames of %d x %d in %.3f s, %.1f frames/s\n", layers, kSide, kSide, best,
               layers / best);

@@ -75,7 +75,8 @@ double cpuNow() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// User and system CPU seconds of ffmpeg decoding the folder's frames to nothing.
+// User and system CPU seconds of ffmpeg decoding the folder's frames to
+// nothing; -1 when ffmpeg cannot start or does not succeed.
 double ffmpegReadCpu(const std::string& folder) {
   std::vector<std::string> argv{"/usr/bin/ffmpeg",    "-nostdin", "-loglevel", "error", "-i",
                                 folder + "/%03d.png", "-f",       "null",      "-"};
@@ -86,7 +87,8 @@ double ffmpegReadCpu(const std::string& folder) {
   if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
   int status = 0;
   rusage usage{};
-  wait4(pid, &status, 0, &usage);
+  // A read that failed has no cost to show.
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
@@ -129,8 +131,13 @@ void compareWriteWays(const std::vector<Image>& packed, const std::string& dir) 
       readS += cpuNow() - t;
     }
     const double n = double(packed.size());
-    std::printf("%-26s %10.2f %12.2f %12.2f %10.0f\n", w.name, 1000 * writeS / n, 1000 * ffmpegReadCpu(folder) / n,
-                1000 * readS / n, double(bytes) / n / 1024.0);
+    const double ffmpegS = ffmpegReadCpu(folder);
+    if (ffmpegS < 0) {
+      std::printf("%-26s ffmpeg could not read these frames\n", w.name);
+      std::abort();
+    }
+    std::printf("%-26s %10.2f %12.2f %12.2f %10.0f\n", w.name, 1000 * writeS / n, 1000 * ffmpegS / n, 1000 * readS / n,
+                double(bytes) / n / 1024.0);
   }
 }
 
