@@ -35,8 +35,12 @@ TEST(PictureBudget, ThreadsNeverHoldMoreThanTheLimitTogether) {
       for (int i = 0; i < 200; ++i) {
         const PictureBudget::Lease lease = budget.acquire(30);  // two fit, three do not
         const int now = ++holders;
-        most = std::max(most.load(), now);
-        mostBytes = std::max(mostBytes.load(), budget.inUse());
+        // Raised only upward, atomically: a lower value from another thread never hides a breach.
+        for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+        }
+        const std::uint64_t bytes = budget.inUse();
+        for (std::uint64_t seen = mostBytes; bytes > seen && !mostBytes.compare_exchange_weak(seen, bytes);) {
+        }
         std::this_thread::yield();
         --holders;
       }

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <filesystem>
+#include <tuple>
 
 #include "common/image_util.h"
 #include "common/number_text.h"
@@ -183,10 +184,13 @@ TEST(PNGResizer, EachImageComesOutAsItsDecodedPictureScaled) {
   QImage bmp(64, 40, QImage::Format_RGB32);
   bmp.fill(0xFF4080C0u);
   ASSERT_TRUE(bmp.save(QString::fromStdString(dir + "/picture.png"), "BMP"));
-  for (const char* name : {"noise.png", "picture.png"}) {
+  for (auto [name, w, h] : {std::tuple{"noise.png", 198, 103}, std::tuple{"picture.png", 42, 26}}) {
     const std::string source = dir + "/" + name, target = dir + "/scaled-" + name;
     ASSERT_TRUE(PNGResizer::resizeImage(source, target, 0.6600003f, ImageUtil::PngSpeed::kStored)) << name;
     const Image original = test::readImage(source);
+    const Image scaled = test::readImage(target);
+    EXPECT_EQ(scaled.width, w) << name;
+    EXPECT_EQ(scaled.height, h) << name;
     EXPECT_EQ(test::readImage(target), BilinearScaler::scale(original, floatToInt(float(original.width) * 0.6600003f),
                                                              floatToInt(float(original.height) * 0.6600003f)))
         << name;
