@@ -199,8 +199,7 @@ class ZovtoolWithScript : public ZovtoolRun {
         fs::create_symlink(test::buildDir() + "/mac/" + name, work_ + "/mac/" + name);
     }
     fs::remove(work_ + "/mac/" + tool);
-    test::writeFile(work_ + "/mac/" + tool, "#!/bin/sh\n" + script);
-    fs::permissions(work_ + "/mac/" + tool, fs::perms::owner_all);
+    test::writeScript(work_ + "/mac/" + tool, script);
   }
   // The real program, for a script that passes its call on.
   static std::string real(const std::string& tool) { return fs::canonical(test::buildDir() + "/mac/" + tool).string(); }

@@ -44,8 +44,7 @@ class ZovtoolEnvironment : public ZovtoolRun, public testing::WithParamInterface
     fs::create_directories(path("mac"));
     for (const char* t : {"ffmpeg", "mp4edit", "ZADORedurivod"})
       if (t != tool) fs::create_symlink(test::buildDir() + "/mac/" + t, path("mac/") + t);
-    test::writeFile(path("mac/") + tool, "#!/bin/sh\n" + script + "\n");
-    fs::permissions(path("mac/") + tool, fs::perms::owner_all);
+    test::writeScript(path("mac/") + tool, script);
   }
 
   void command(const std::string& json, const std::string& file = "cmd.json") { test::writeFile(path(file), json); }

@@ -183,8 +183,7 @@ TEST(LottieAlign, CutsWhatFallsOffTheCanvasAndRefusesHugeOnes) {
 // A converter stand-in that records its arguments and exits with the given code.
 std::string stubConverter(const std::string& dir, int code) {
   const std::string path = dir + "/converter.sh";
-  test::writeFile(path, "#!/bin/sh\necho \"$@\" > '" + dir + "/args.txt'\nexit " + std::to_string(code) + "\n");
-  ::chmod(path.c_str(), 0755);
+  test::writeScript(path, "echo \"$@\" > '" + dir + "/args.txt'\nexit " + std::to_string(code));
   return path;
 }
 

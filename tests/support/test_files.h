@@ -11,5 +11,7 @@ namespace zov::test {
 std::string readFile(const std::string& path);
 // Replaces the file, creating its folder; throws std::runtime_error when it cannot be written.
 void writeFile(const std::string& path, std::string_view bytes);
+// Writes a shell script ("#!/bin/sh", the body, a final line break) that its owner may run.
+void writeScript(const std::string& path, std::string_view body);
 
 }  // namespace zov::test

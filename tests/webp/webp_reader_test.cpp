@@ -127,10 +127,7 @@ class WebpStubTools : public testing::Test {
     ASSERT_TRUE(ImageUtil::writePng(Image(2, 1, 0xFF00FF00), dir_ + "/frame.png").ok());
   }
 
-  void tool(const std::string& name, const std::string& body) {
-    test::writeFile(tools_ + "/" + name, "#!/bin/sh\n" + body + "\n");
-    fs::permissions(tools_ + "/" + name, fs::perms::owner_all);
-  }
+  void tool(const std::string& name, const std::string& body) { test::writeScript(tools_ + "/" + name, body); }
   // webpmux: "-info" prints info.txt; "-get frame N ... -o OUT" runs getRule, then copies frame.png.
   void webpmux(const std::string& info, const std::string& getRule = "") {
     test::writeFile(dir_ + "/info.txt", info);
