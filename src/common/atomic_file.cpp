@@ -45,28 +45,24 @@ Result<AtomicFile> AtomicFile::createBeside(const std::string& target) {
   std::string temporary;
   const int fd = createTemporary(folder, temporary);
   if (fd < 0) return Error{"cannot create a file in folder " + folder.string() + ": " + systemError()};
-  return AtomicFile(fd, std::move(temporary), target);
+  return AtomicFile(Fd(fd), std::move(temporary), target);
 }
 
-AtomicFile::AtomicFile(int fd, std::string tempPath, std::string target)
-    : fd_(fd), tempPath_(std::move(tempPath)), target_(std::move(target)) {}
-
-AtomicFile::AtomicFile(AtomicFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), tempPath_(std::move(other.tempPath_)), target_(std::move(other.target_)) {}
+AtomicFile::AtomicFile(Fd fd, std::string tempPath, std::string target)
+    : fd_(std::move(fd)), tempPath_(std::move(tempPath)), target_(std::move(target)) {}
 
 AtomicFile::~AtomicFile() { discard(); }
 
 void AtomicFile::discard() {
-  if (fd_ < 0) return;
-  ::close(fd_);
+  if (!fd_.valid()) return;
+  fd_.reset();
   ::unlink(tempPath_.c_str());
-  fd_ = -1;
 }
 
 Status AtomicFile::write(const void* data, std::size_t n) {
   const char* p = static_cast<const char*>(data);
   while (n > 0) {
-    const ssize_t written = ::write(fd_, p, n);
+    const ssize_t written = ::write(fd_.get(), p, n);
     if (written < 0) {
       if (errno == EINTR) continue;
       return Error{"cannot write " + target_ + ": " + systemError()};
@@ -78,14 +74,14 @@ Status AtomicFile::write(const void* data, std::size_t n) {
 }
 
 Status AtomicFile::commit() {
-  if (fd_ < 0) return Error{"cannot write " + target_ + ": already closed"};
-  if (::fsync(fd_) != 0) {
+  if (!fd_.valid()) return Error{"cannot write " + target_ + ": already closed"};
+  if (::fsync(fd_.get()) != 0) {
     const std::string reason = systemError();
     discard();
     return Error{"cannot write " + target_ + ": " + reason};
   }
-  const int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0) {
+  // Closed here rather than by the holder: a failing close is a failed write.
+  if (::close(fd_.release()) != 0) {
     const std::string reason = systemError();
     ::unlink(tempPath_.c_str());
     return Error{"cannot write " + target_ + ": " + reason};

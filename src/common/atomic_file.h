@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <string>
 
+#include "common/fd.h"
 #include "common/result.h"
 
 namespace zov {
@@ -22,14 +23,14 @@ class AtomicFile {
   // folder) when that folder is missing or not writable.
   static Result<AtomicFile> createBeside(const std::string& target);
 
-  AtomicFile(AtomicFile&& other) noexcept;
+  AtomicFile(AtomicFile&& other) noexcept = default;
   AtomicFile& operator=(AtomicFile&&) = delete;
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
   ~AtomicFile();
 
   // The open descriptor of the temporary file, for writers that need one.
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   const std::string& target() const { return target_; }
 
   // Writes all n bytes or fails with the reason.
@@ -40,10 +41,10 @@ class AtomicFile {
   Status commit();
 
  private:
-  AtomicFile(int fd, std::string tempPath, std::string target);
+  AtomicFile(Fd fd, std::string tempPath, std::string target);
   void discard();
 
-  int fd_ = -1;
+  Fd fd_;
   std::string tempPath_;
   std::string target_;
 };
