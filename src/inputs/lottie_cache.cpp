@@ -19,6 +19,7 @@
 #include "common/tool_pause.h"
 #include "inputs/input_readers.h"
 #include "inputs/lottie_anim.h"
+#include "inputs/webp_canvas.h"
 
 namespace zov::LottieCache {
 namespace fs = std::filesystem;
@@ -40,6 +41,10 @@ struct Work {
 [[noreturn]] void fail(const Work& work, const std::string& cause) {
   throw std::runtime_error(work.input + ": " + cause);
 }
+
+// Every canvas that passes requireCanvas is one a WebpCanvas may hold.
+static_assert(kMaxCanvasSide <= WebpCanvas::kMaxSide &&
+              std::int64_t(kMaxCanvasSide) * kMaxCanvasSide <= WebpCanvas::kMaxPixels);
 
 void requireCanvas(std::int32_t w, std::int32_t h, const std::string& what) {
   if (w < 1 || h < 1 || w > kMaxCanvasSide || h > kMaxCanvasSide)
@@ -145,17 +150,14 @@ Image readPicture(const Work& work, const LottieAsset& asset, const std::string&
 int placeOnCanvas(std::int32_t canvasW, std::int32_t canvasH, std::int64_t x, std::int64_t y, const Image& picture,
                   const std::string& target, ImageUtil::PngSpeed speed) {
   if (picture.empty()) return -1;
-  Image canvas(canvasW, canvasH);
-  // The columns of the picture that fall on the canvas, the same for every row.
-  const std::int64_t firstColumn = std::clamp<std::int64_t>(-x, 0, picture.width);
-  const std::int64_t endColumn = std::clamp<std::int64_t>(std::int64_t(canvasW) - x, firstColumn, picture.width);
-  for (std::int32_t r = 0; r < picture.height && endColumn > firstColumn; ++r) {
-    const std::int64_t row = y + r;
-    if (row < 0 || row >= canvasH) continue;
-    std::copy(picture.row(r) + firstColumn, picture.row(r) + endColumn,
-              canvas.row(std::int32_t(row)) + (x + firstColumn));
-  }
-  if (Status written = ImageUtil::writePng(canvas, target, speed); !written)
+  // A fresh canvas with the picture replacing its rectangle, cut at the edges. Offsets
+  // past an edge by more than the picture place nothing, so they are held there.
+  WebpCanvas canvas(canvasW, canvasH);
+  const auto held = [](std::int64_t offset, std::int32_t pictureSide, std::int32_t canvasSide) {
+    return int(std::clamp<std::int64_t>(offset, -std::int64_t(pictureSide), canvasSide));
+  };
+  canvas.drawFrame(picture, WebpFrameOffset{held(x, picture.width, canvasW), held(y, picture.height, canvasH)});
+  if (Status written = ImageUtil::writePng(canvas.image(), target, speed); !written)
     throw std::runtime_error(target + ": " + written.error().text);
   return 0;
 }
