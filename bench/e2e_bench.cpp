@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_clock.h"
 #include "bench_inputs.h"
 #include "common/common_arg.h"
 #include "common/file_util.h"
@@ -51,7 +52,7 @@ namespace {
 
 using namespace zov;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 struct Input {
   std::string name;
@@ -64,13 +65,7 @@ const Input kInputs[] = {
     {"1440x2560", false, 1440, 2560, 60}, {"svga750", true, 750, 750, 120},
 };
 
-double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double threadCpu() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+using bench::cpuSeconds, bench::secondsSince, bench::threadCpuSeconds;
 
 struct RunFigures {
   int exitCode = -1;
@@ -119,11 +114,10 @@ RunFigures timedRun(const std::vector<std::string>& argv, const std::string& cwd
     if (wait4(pid, &status, WNOHANG, &usage) == pid) break;
     usleep(2000);
   }
-  figures.seconds = since(start);
+  figures.seconds = secondsSince(start);
   figures.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   figures.treePeakKb = usage.ru_maxrss;
-  figures.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  figures.cpuSeconds = cpuSeconds(usage);
   return figures;
 }
 
@@ -184,22 +178,22 @@ void packAllFrames(CommonArg& arg, FrameStages& stages) {
       const int q = arg.totalFrame / 8;
       const int end = k == 7 ? arg.totalFrame : (k + 1) * q;
       const auto add = [](std::atomic<std::int64_t>& sum, double from) {
-        sum += std::int64_t((threadCpu() - from) * 1e9);
+        sum += std::int64_t((threadCpuSeconds() - from) * 1e9);
       };
       for (int i = k * q; i < end; ++i) {
-        double t = threadCpu();
+        double t = threadCpuSeconds();
         const auto frame = ImageUtil::read(arg.getFramesDir() + frameFileName(i));
         if (!frame) std::abort();
         add(stages.decodeNs, t);
         // Packed rows go to the file as they are made: packing and writing are one stage.
-        t = threadCpu();
+        t = threadCpuSeconds();
         const auto speed = ImageUtil::workFrameSpeed(arg.videoW, arg.videoH, arg.totalFrame, true);
         if (!packer.writePacked(*frame, arg, arg.getPackedFramesDir() + frameFileName(i), speed)) std::abort();
         add(stages.packNs, t);
       }
     });
   workers.clear();
-  stages.wall = since(start);
+  stages.wall = secondsSince(start);
 }
 
 std::uintmax_t folderBytes(const std::string& dir) {
@@ -222,20 +216,20 @@ bool stageRun(const Input& input, const std::string& source, const std::string& 
     arg.inputPngDirPath = source;
   }
   if (prepareInput(arg) < 1) return false;
-  const double prepare = since(t);
+  const double prepare = secondsSince(t);
   t = Clock::now();
   PNGResizer(1080, arg, 1400).resizeFrame();
-  const double resize = since(t);
+  const double resize = secondsSince(t);
   t = Clock::now();
   if (!CommonArgTool::check(arg, nullptr)) return false;
-  const double measure = since(t);
+  const double measure = secondsSince(t);
   TempDirUtil::ensureDirs(arg.getPackedFramesDir());
   FrameStages stages;
   packAllFrames(arg, stages);
   stageLog.clear();
   t = Clock::now();
   if (!VideoSteps::createZov(arg)) return false;
-  const double finish = since(t);
+  const double finish = secondsSince(t);
 
   std::printf("  stages of one run: %s %.2f s, resize %.2f s, measure %.2f s, frames %.2f s wall\n",
               input.svga ? "render" : "cache copy", prepare, resize, measure, stages.wall);

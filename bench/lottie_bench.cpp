@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_clock.h"
 #include "common/common_arg.h"
 #include "common/process_util.h"
 #include "common/tool_pause.h"
@@ -27,11 +28,9 @@ namespace {
 
 using namespace zov;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock, bench::secondsSince;
 
 constexpr int kSide = 750;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 }  // namespace
 

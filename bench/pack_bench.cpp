@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_clock.h"
 #include "common/common_arg.h"
 #include "common/frame_file_name.h"
 #include "common/image_util.h"
@@ -37,13 +38,11 @@ extern char** environ;
 namespace {
 
 using namespace zov;
-using Clock = std::chrono::steady_clock;
+using bench::Clock, bench::secondsSince;
 
 constexpr int kWidth = 750;
 constexpr int kHeight = 1334;
 constexpr int kWorkers = 8;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // A figure on a transparent canvas: a soft-edged ellipse with smooth colour
 // gradients and a little grain, moving from frame to frame.
@@ -69,12 +68,6 @@ Image syntheticFrame(int index) {
   return image;
 }
 
-double cpuNow() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // User and system CPU seconds of ffmpeg decoding the folder's frames to
 // nothing; -1 when ffmpeg cannot start or does not succeed.
 double ffmpegReadCpu(const std::string& folder) {
@@ -89,8 +82,7 @@ double ffmpegReadCpu(const std::string& folder) {
   rusage usage{};
   // A read that failed has no cost to show.
   if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  return bench::cpuSeconds(usage);
 }
 
 struct WriteWay {
@@ -122,13 +114,13 @@ void compareWriteWays(const std::vector<Image>& packed, const std::string& dir) 
     std::uintmax_t bytes = 0;
     for (std::size_t i = 0; i < packed.size(); ++i) {
       const std::string path = folder + "/" + frameFileName(int(i));
-      double t = cpuNow();
+      double t = bench::threadCpuSeconds();
       if (!PngCodec::encodeFile(packed[i], path, w.options).ok()) std::abort();
-      writeS += cpuNow() - t;
+      writeS += bench::threadCpuSeconds() - t;
       bytes += std::filesystem::file_size(path);
-      t = cpuNow();
+      t = bench::threadCpuSeconds();
       if (!ImageUtil::read(path)) std::abort();
-      readS += cpuNow() - t;
+      readS += bench::threadCpuSeconds() - t;
     }
     const double n = double(packed.size());
     const double ffmpegS = ffmpegReadCpu(folder);

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_clock.h"
 #include "bench_inputs.h"
 #include "common/common_arg.h"
 #include "common/log_util.h"
@@ -27,7 +28,7 @@ namespace {
 
 using namespace zov;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 using Type = SVGAVideoShapeEntity::Type;
 
 constexpr int kSide = 750;
@@ -115,7 +116,7 @@ void measure(const std::string& name, const SVGAVideoEntity& movie, const fs::pa
     arg.hdrScaleFactor = 1.0f;
     const auto start = Clock::now();
     const int frames = drawer.drawAllFrames(arg);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = bench::secondsSince(start);
     const std::string label = threads == 1 ? "1 thread" : "default threads";
     std::printf("%-28s %4.0f x %-4.0f %4d frames  %-16s %8.1f frames/s\n", name.c_str(), movie.videoSize.width,
                 movie.videoSize.height, frames, label.c_str(), frames / seconds);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_clock.h"
 #include "common/common_arg.h"
 #include "common/log_util.h"
 #include "common/process_util.h"
@@ -23,11 +24,11 @@ namespace {
 
 using namespace zov;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 constexpr int kFrames = 42;
 
-double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+double seconds(Clock::time_point since) { return bench::secondsSince(since); }
 
 // What the reader costs at the least: the two tool runs per frame, output to a scratch folder.
 bool bareToolRuns(const std::string& tools, const std::string& input, const std::string& scratch) {
