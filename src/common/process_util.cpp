@@ -56,6 +56,20 @@ std::string durationText(milliseconds d) {
   return d.count() % 1000 == 0 ? std::to_string(d.count() / 1000) + " s" : std::to_string(d.count()) + " ms";
 }
 
+void logStalled(const std::string& tool, milliseconds silence) {
+  LogUtil::logError("ProcessUtil",
+                    tool + " wrote nothing and did not end for " + durationText(silence) + ": it was stopped");
+}
+
+// Waits until the child ends, through interrupting signals; false when it
+// was already reaped elsewhere (the status is then left as it was).
+bool waitBlocking(pid_t pid, int& status) {
+  for (;;) {
+    if (::waitpid(pid, &status, 0) >= 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
 // The children that run now, so that a process about to end can stop them.
 struct Registry {
   std::mutex lock;
@@ -167,8 +181,7 @@ ChildRun::~ChildRun() {
   if (pid_ > 0 && !reaped_) {
     killGroup();
     int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    waitBlocking(pid_, status);
   }
   if (pid_ > 0) unregister(pid_);
   stopReaders();
@@ -303,8 +316,7 @@ int ChildRun::waitForExit(milliseconds silence, bool& stalled) {
     if (quietFor > silence) {
       stalled = true;
       killGroup();
-      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-      }
+      waitBlocking(pid_, status);
       break;
     }
     std::this_thread::sleep_for(pause);
@@ -410,7 +422,7 @@ class Reaper {
   // The wait status.
   int wait() {
     if (pid_ < 0) return status_;
-    if (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) return wait();
+    waitBlocking(pid_, status_);
     unregister(pid_);
     pid_ = -1;
     return status_;
@@ -433,8 +445,7 @@ void stopAllChildren() {
   for (const pid_t pid : registry().children) ::kill(-pid, SIGKILL);
   for (const pid_t pid : registry().children) {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    waitBlocking(pid, status);
   }
 }
 
@@ -450,9 +461,7 @@ Result<int> run(const std::vector<std::string>& argv) {
   const int status = child.waitForExit(silence, stalled);
   child.finishReaders(std::min(silence, kExitGrace));
 
-  if (stalled)
-    LogUtil::logError("ProcessUtil",
-                      argv[0] + " wrote nothing and did not end for " + durationText(silence) + ": it was stopped");
+  if (stalled) logStalled(argv[0], silence);
   const int code = exitCode(status);
   if (code != 0) {
     logTail(child.errorTail());
@@ -486,9 +495,7 @@ Result<int> runReadingOutput(const std::vector<std::string>& argv, const std::fu
   }
   buffer.drain();
   const int status = child.wait();
-  if (stalled)
-    LogUtil::logError("ProcessUtil",
-                      argv[0] + " wrote nothing and did not end for " + durationText(silence) + ": it was stopped");
+  if (stalled) logStalled(argv[0], silence);
   return exitCode(status);
 }
 
