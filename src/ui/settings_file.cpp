@@ -206,20 +206,13 @@ struct TypeKeys {
   const char* file;
   const char* batchFlag;
   const char* batchDir;
-  std::optional<std::string> CommonArg::*filePath;
-  bool CommonArg::*batch;
-  std::optional<std::string> CommonArg::*dir;
+  const TypedInputFields& fields;
 };
-// The keys of the input types 2 to 5, and their record fields.
-const TypeKeys kTypeKeys[] = {
-    {"svgaFilePath", "isSvgaBatchConvert", "svgaBatchFileDir", &CommonArg::svgaFilePath, &CommonArg::isSvgaBatchConvert,
-     &CommonArg::svgaBatchFileDir},
-    {"webpAniFilePath", "isWebpAniBatchConvert", "webpAniBatchFileDir", &CommonArg::webpAniFilePath,
-     &CommonArg::isWebpAniBatchConvert, &CommonArg::webpAniBatchFileDir},
-    {"qazFilePath", "isQazBatchConvert", "qazBatchFileDir", &CommonArg::qazFilePath, &CommonArg::isQazBatchConvert,
-     &CommonArg::qazBatchFileDir},
-    {"lottieFilePath", "isLottieBatchConvert", "lottieBatchFileDir", &CommonArg::lottieFilePath,
-     &CommonArg::isLottieBatchConvert, &CommonArg::lottieBatchFileDir}};
+// The keys of the input types 2 to 5, beside their record fields.
+const TypeKeys kTypeKeys[] = {{"svgaFilePath", "isSvgaBatchConvert", "svgaBatchFileDir", kTypedInputFields[0]},
+                              {"webpAniFilePath", "isWebpAniBatchConvert", "webpAniBatchFileDir", kTypedInputFields[1]},
+                              {"qazFilePath", "isQazBatchConvert", "qazBatchFileDir", kTypedInputFields[2]},
+                              {"lottieFilePath", "isLottieBatchConvert", "lottieBatchFileDir", kTypedInputFields[3]}};
 std::string dateText() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -267,9 +260,9 @@ void readSettings(const PropertyTable& table, CommonArg& record) {
     record.enableCrf = flag("enableCrf");
     record.crf = readInt(get("crf", "29"));
     auto readType = [&](const TypeKeys& keys) {
-      record.*keys.filePath = get(keys.file, "");
-      record.*keys.dir = get(keys.batchDir, "");
-      record.*keys.batch = flag(keys.batchFlag);
+      record.*keys.fields.file = get(keys.file, "");
+      record.*keys.fields.batchDir = get(keys.batchDir, "");
+      record.*keys.fields.batchFlag = flag(keys.batchFlag);
     };
     readType(kTypeKeys[0]);
     readType(kTypeKeys[1]);
@@ -295,9 +288,9 @@ void putSettings(PropertyTable& table, const CommonArg& record) {
   table["resMediaType"] = std::to_string(record.resMediaType);
   if (record.resMediaType < kResSvga || record.resMediaType > kResLottie) return;
   const TypeKeys& keys = kTypeKeys[record.resMediaType - kResSvga];
-  table[keys.file] = text(record.*keys.filePath);
-  table[keys.batchFlag] = boolText(record.*keys.batch);
-  table[keys.batchDir] = text(record.*keys.dir);
+  table[keys.file] = text(record.*keys.fields.file);
+  table[keys.batchFlag] = boolText(record.*keys.fields.batchFlag);
+  table[keys.batchDir] = text(record.*keys.fields.batchDir);
 }
 
 void SettingsFile::load(const std::string& path) {

@@ -26,6 +26,7 @@
 #include "ui/convert_callback.h"
 #include "ui/editors_and_batch.h"
 #include "ui/ui_log_sink.h"
+#include "ui/window_record.h"
 
 namespace zov::ui {
 namespace fs = std::filesystem;
@@ -421,14 +422,11 @@ void ToolUI::applySettings(const CommonArg& record) {
   c_.bitrateField->setText(QString::number(record.bitrate));
   c_.crfField->setText(QString::number(record.crf));
   selectType(record.resMediaType);
-  const std::tuple<InputPanel*, bool, const std::optional<std::string>*, const std::optional<std::string>*> panels[] = {
-      {&svgaPanel_, record.isSvgaBatchConvert, &record.svgaBatchFileDir, &record.svgaFilePath},
-      {&webpPanel_, record.isWebpAniBatchConvert, &record.webpAniBatchFileDir, &record.webpAniFilePath},
-      {&qazPanel_, record.isQazBatchConvert, &record.qazBatchFileDir, &record.qazFilePath},
-      {&lottiePanel_, record.isLottieBatchConvert, &record.lottieBatchFileDir, &record.lottieFilePath}};
-  for (const auto& [panel, batch, folder, file] : panels) {
-    panel->setBatch(batch);
-    panel->setPathText((batch ? *folder : *file).value_or(""));
+  for (std::int32_t type = kResSvga; type <= kResLottie; ++type) {
+    const TypedInputFields& fields = kTypedInputFields[type - kResSvga];
+    const bool batch = record.*fields.batchFlag;
+    panelOf(type).setBatch(batch);
+    panelOf(type).setPathText((batch ? record.*fields.batchDir : record.*fields.file).value_or(""));
   }
   updateSections();
   for (std::size_t i = 0; i < std::size(kAlphaScaleItems); ++i) {

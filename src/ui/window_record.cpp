@@ -17,25 +17,14 @@ void fillToolPaths(CommonArg& arg, const RecordContext& context) {
     RecordFill::setToolCommand(arg, tool, windowToolCommand(context.osName, context.baseDir, tool, context.toolExists));
 }
 
-struct TypedInput {
-  std::optional<std::string> CommonArg::*file;
-  std::optional<std::string> CommonArg::*batchDir;
-  bool CommonArg::*batchFlag;
-};
-
-TypedInput typedInput(std::int32_t type) {
-  switch (type) {
-    case kResSvga: return {&CommonArg::svgaFilePath, &CommonArg::svgaBatchFileDir, &CommonArg::isSvgaBatchConvert};
-    case kResWebp:
-      return {&CommonArg::webpAniFilePath, &CommonArg::webpAniBatchFileDir, &CommonArg::isWebpAniBatchConvert};
-    case kResQaz: return {&CommonArg::qazFilePath, &CommonArg::qazBatchFileDir, &CommonArg::isQazBatchConvert};
-    default: return {&CommonArg::lottieFilePath, &CommonArg::lottieBatchFileDir, &CommonArg::isLottieBatchConvert};
-  }
+// A type outside the panels' range takes the Lottie panel's fields.
+const TypedInputFields& typedInput(std::int32_t type) {
+  return kTypedInputFields[type >= kResSvga && type <= kResLottie ? type - kResSvga : kResLottie - kResSvga];
 }
 
 void fillPanelInput(const WindowSnapshot& snapshot, const std::optional<std::string>& path, CommonArg& arg) {
   const PanelValues& panel = snapshot.panelOf(arg.resMediaType);
-  const TypedInput input = typedInput(arg.resMediaType);
+  const TypedInputFields& input = typedInput(arg.resMediaType);
   arg.*input.file = panel.pathText;
   if (!panel.batch) return;
   arg.*input.file = path;
