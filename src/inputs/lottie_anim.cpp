@@ -70,8 +70,9 @@ bool isPictureAsset(const LottieAsset& asset) {
 
 bool LottieAsset::isEmbeddedPng() const { return p && p->starts_with(kEmbeddedPngPrefix); }
 
-LottieAnim readLottie(std::string_view text) {
-  const json document = JsonUtil::parseStrict(text);
+LottieAnim readLottie(std::string_view text) { return readLottieDocument(JsonUtil::parseStrict(text)); }
+
+LottieAnim readLottieDocument(const json& document) {
   if (!document.is_object()) throw std::runtime_error("the document is not a JSON object");
   LottieAnim anim;
   anim.fr = JsonUtil::optInt(document, "fr", 0);
@@ -95,7 +96,11 @@ bool isImageSequence(const LottieAnim& anim) {
 }
 
 std::optional<LottieAnim> parseLottie(std::string_view text) {
-  LottieAnim anim = readLottie(text);
+  return parseLottieDocument(JsonUtil::parseStrict(text));
+}
+
+std::optional<LottieAnim> parseLottieDocument(const json& document) {
+  LottieAnim anim = readLottieDocument(document);
   if (!isImageSequence(anim)) return std::nullopt;
   return anim;
 }

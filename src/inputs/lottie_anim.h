@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace zov {
 
 // One animatable property of a transform.
@@ -63,6 +65,8 @@ inline constexpr std::string_view kEmbeddedPngPrefix = "data:image/png;base64,";
 // text that is not JSON, or not an object, throws the parser's error (a
 // repeated key in one object counts as not JSON).
 LottieAnim readLottie(std::string_view text);
+// The same from a document already parsed; throws when it is not an object.
+LottieAnim readLottieDocument(const nlohmann::json& document);
 
 // Whether the model is an image sequence: at least one asset, exactly one
 // layer per asset, every asset an embedded PNG or a file (non-empty "u" and
@@ -72,5 +76,6 @@ bool isImageSequence(const LottieAnim& anim);
 
 // readLottie, then the model when it is an image sequence, else nothing.
 std::optional<LottieAnim> parseLottie(std::string_view text);
+std::optional<LottieAnim> parseLottieDocument(const nlohmann::json& document);
 
 }  // namespace zov

@@ -11,6 +11,7 @@
 #include "common/file_util.h"
 #include "common/frame_file_name.h"
 #include "common/image_util.h"
+#include "common/json_util.h"
 #include "common/log_util.h"
 #include "common/number_text.h"
 #include "common/path_text.h"
@@ -78,8 +79,7 @@ PicturePath picturePath(const Work& work, const std::string& relative) {
 // The pictures a document names by file lie beside it, and the converter
 // reads the copy in the work folder: each one inside the document's folder is
 // copied to the same place beside the copy, or the product would lose it.
-void copyExternalPictures(const Work& work, const std::string& text) {
-  const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+void copyExternalPictures(const Work& work, const nlohmann::json& doc) {
   const auto assets = doc.is_object() ? doc.find("assets") : doc.end();
   if (!doc.is_object() || assets == doc.end() || !assets->is_array()) return;
   const std::string workDir = resolvedPath(work.dir);
@@ -257,14 +257,17 @@ int createLottieFrames(CommonArg& arg) {
     return -1;
   }
   const std::string text = readDocument(work, copy);
+  // Parsed once: the model reads it, and the document road copies its pictures from it.
+  nlohmann::json document;
   std::optional<LottieAnim> anim;
   try {
-    anim = parseLottie(text);
+    document = JsonUtil::parseStrict(text);
+    anim = parseLottieDocument(document);
   } catch (const std::exception& e) {
     fail(work, std::string("not a JSON object: ") + e.what());
   }
   if (anim) return assembleFrames(work, *anim, arg);
-  copyExternalPictures(work, text);
+  copyExternalPictures(work, document);
   return convertWhole(work, arg);
 }
 
