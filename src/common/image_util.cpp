@@ -74,6 +74,26 @@ std::optional<Image> decodeBytes(std::span<const std::uint8_t> bytes, std::strin
   return readWithQt(bytes, source);
 }
 
+// Decodes a file opened for reading, from its start. A PNG is decoded as it
+// is read, without holding its bytes too.
+std::optional<Image> decodeOpened(OpenedFile& opened, const std::string& file) {
+  std::uint8_t head[8] = {};
+  if (::pread(opened.fd.get(), head, sizeof head, 0) == ssize_t(sizeof head) && PngCodec::hasSignature(head)) {
+    Result<Image> image = PngCodec::decodeFile(std::move(opened.fd), file);
+    if (!image) {
+      reportFailure(file + ": " + image.error().text);
+      return std::nullopt;
+    }
+    return std::move(image).value();
+  }
+  const auto bytes = readOpenedFile(opened, file);
+  if (!bytes) {
+    reportFailure(bytes.error().text);
+    return std::nullopt;
+  }
+  return decodeBytes(*bytes, file);
+}
+
 }  // namespace
 
 std::optional<Image> read(std::string_view path) {
@@ -91,31 +111,16 @@ std::optional<Image> read(std::string_view path) {
     reportFailure(opened.error().text);
     return std::nullopt;
   }
-  // A PNG is decoded as it is read, without holding its bytes too.
-  std::uint8_t head[8] = {};
-  if (::pread(opened->fd.get(), head, sizeof head, 0) == ssize_t(sizeof head) && PngCodec::hasSignature(head)) {
-    Result<Image> image = PngCodec::decodeFile(std::move(opened->fd), file);
-    if (!image) {
-      reportFailure(file + ": " + image.error().text);
-      return std::nullopt;
-    }
-    return std::move(image).value();
-  }
-  const auto bytes = readOpenedFile(*opened, file);
-  if (!bytes) {
-    reportFailure(bytes.error().text);
-    return std::nullopt;
-  }
-  return decodeBytes(*bytes, file);
+  return decodeOpened(*opened, file);
 }
 
 std::optional<Image> read(std::span<const std::uint8_t> bytes) { return decodeBytes(bytes, "image bytes"); }
 
-std::optional<PictureSize> readSize(std::string_view path) {
-  const std::string file(path);
+std::optional<PictureFile> PictureFile::open(std::string_view path) {
+  std::string file(path);
   if (file.empty() || file.find('\0') != std::string::npos) return std::nullopt;
-  // One open serves the length and the first bytes; only regular files have a size to claim.
-  const auto opened = openRegularFile(file);
+  // One open serves the length, the header and the decoding; only regular files have a size to claim.
+  auto opened = openRegularFile(file);
   if (!opened) return std::nullopt;
   const std::uint64_t fileBytes = opened->size;
   std::uint8_t head[24] = {};
@@ -129,13 +134,25 @@ std::optional<PictureSize> readSize(std::string_view path) {
     if (std::memcmp(head + 12, "IHDR", 4) != 0) return std::nullopt;
     const std::uint32_t w = be32(16), h = be32(20);
     if (w < 1 || h < 1 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) return std::nullopt;
-    return PictureSize{std::int32_t(w), std::int32_t(h), fileBytes, true};
+    return PictureFile(std::move(file), std::move(*opened),
+                       PictureSize{std::int32_t(w), std::int32_t(h), fileBytes, true});
   }
   QImageReader reader(QString::fromStdString(file));
   reader.setDecideFormatFromContent(true);
   const QSize size = reader.size();
   if (!size.isValid() || size.width() < 1 || size.height() < 1) return std::nullopt;
-  return PictureSize{size.width(), size.height(), fileBytes};
+  return PictureFile(std::move(file), std::move(*opened), PictureSize{size.width(), size.height(), fileBytes});
+}
+
+std::optional<Image> PictureFile::decode() {
+  if (!file_.fd.valid()) return std::nullopt;
+  return decodeOpened(file_, path_);
+}
+
+std::optional<PictureSize> readSize(std::string_view path) {
+  const auto picture = PictureFile::open(path);
+  if (!picture) return std::nullopt;
+  return picture->size();
 }
 
 std::uint64_t pixelBytes(std::int64_t width, std::int64_t height) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/file_util.h"
 #include "common/image.h"
 #include "common/png_codec.h"
 #include "common/result.h"
@@ -38,6 +39,26 @@ std::uint64_t pixelBytes(std::int64_t width, std::int64_t height);
 
 // What a PNG encoder holds beside the rows it is given: zlib's state and the file buffer.
 inline constexpr std::uint64_t kEncoderBytes = std::uint64_t(1) << 20;
+
+// A picture file opened once: its size is read from its header before any
+// pixel is decoded (for a size limit or a memory request), and the decoding
+// reads the same open file.
+class PictureFile {
+ public:
+  // Nothing where readSize gives nothing; nothing is reported.
+  static std::optional<PictureFile> open(std::string_view path);
+  const PictureSize& size() const { return size_; }
+  // The pixels, as read(path) gives them, failures reported the same way.
+  // Only once: the file is given to the decoder.
+  std::optional<Image> decode();
+
+ private:
+  PictureFile(std::string path, OpenedFile file, PictureSize size)
+      : path_(std::move(path)), file_(std::move(file)), size_(size) {}
+  std::string path_;
+  OpenedFile file_;
+  PictureSize size_;
+};
 
 // What read holds at its peak for such a file: the decoded pixels and, for
 // pictures other than PNG, the file's bytes.

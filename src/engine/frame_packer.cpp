@@ -127,19 +127,20 @@ void FramePacker::createFrame(const FramePacker& packer, const GetMaskFrame& mas
   }
   // A header that claims more than the first frame is refused before a pixel is
   // decoded: frames of one animation share its size, and a forged header would
-  // otherwise cost gigabytes.
-  const std::optional<ImageUtil::PictureSize> size = ImageUtil::readSize(input);
-  if (!size) throw PackError("cannot decode frame " + arg.userPathOf(input));
-  if (size->width > arg.rgbFrame.w || size->height > arg.rgbFrame.h)
-    throw PackError("frame " + arg.userPathOf(input) + " is " + sizeText(size->width, size->height) +
+  // otherwise cost gigabytes. The file is opened once for the header and the pixels.
+  std::optional<ImageUtil::PictureFile> picture = ImageUtil::PictureFile::open(input);
+  if (!picture) throw PackError("cannot decode frame " + arg.userPathOf(input));
+  const ImageUtil::PictureSize& size = picture->size();
+  if (size.width > arg.rgbFrame.w || size.height > arg.rgbFrame.h)
+    throw PackError("frame " + arg.userPathOf(input) + " is " + sizeText(size.width, size.height) +
                     ", larger than the first frame's " + sizeText(arg.rgbFrame.w, arg.rgbFrame.h));
 
   const std::string output = arg.getPackedFramesDir() + name;
   // ffmpeg reads the packed frames once, at once, and they are opaque.
   const ImageUtil::PngSpeed speed = ImageUtil::workFrameSpeed(arg.videoW, arg.videoH, arg.totalFrame, true);
-  const std::uint64_t keptBytes = packingBytes(arg, *size);
-  PictureBudget::Lease lease = PictureBudget::process().acquire(keptBytes + ImageUtil::decodingBytes(*size));
-  std::optional<Image> frame = ImageUtil::read(input);
+  const std::uint64_t keptBytes = packingBytes(arg, size);
+  PictureBudget::Lease lease = PictureBudget::process().acquire(keptBytes + ImageUtil::decodingBytes(size));
+  std::optional<Image> frame = picture->decode();
   if (!frame) throw PackError("cannot decode frame " + arg.userPathOf(input));
   if (!arg.isZuxx) {
     // Without masks to place, each packed row goes to the file as it is made.
