@@ -36,7 +36,6 @@ class InputPanel {
 
   QLineEdit* pathField() const { return pathField_; }
   QCheckBox* batchCheckBox() const { return batchCheckBox_; }
-  const std::string& labelText() const { return labelText_; }
 
  private:
   std::string labelText_;

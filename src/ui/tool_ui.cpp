@@ -501,14 +501,12 @@ void ToolUI::openOutputDir(const std::string& folder) {
   });
 }
 
-void ToolUI::appendLog(std::string_view tag, std::string_view message) {
-  const std::string line = "[" + std::string(tag) + "]:" + std::string(message);
-  post([this, text = QString::fromStdString(line + "\n")] {
+void ToolUI::appendLogLine(const std::string& line) {
+  post([this, text = QString::fromStdString(line)] {
     c_.logArea->moveCursor(QTextCursor::End);
     c_.logArea->insertPlainText(text);
     c_.logArea->moveCursor(QTextCursor::End);
   });
-  LogUtil::writeStdout(line + "\n");
 }
 
 std::optional<std::string> ToolUI::chooserStartFolder(const std::string& fieldText) {

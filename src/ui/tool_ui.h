@@ -130,8 +130,9 @@ class ToolUI : public QWidget {
   void showProgress(float fraction);
   // Any thread: posts the opening of the folder in the file browser.
   void openOutputDir(const std::string& folder);
-  // Any thread: appends "[" tag "]:" message to the log area (posted) and prints it.
-  void appendLog(std::string_view tag, std::string_view message);
+  // Any thread: appends one finished log line to the log area (posted); the
+  // log sink prints it.
+  void appendLogLine(const std::string& line);
 
   // The folder a chooser opens in for a path field's text, or nothing (after
   // the alert "File path does not exist.") when the text names nothing.

@@ -25,16 +25,12 @@ void UiLogSink::logError(std::string_view tag, std::string_view message) { write
 void UiLogSink::logWarning(std::string_view tag, std::string_view message) { write(tag, "Warning:", message); }
 
 void UiLogSink::write(std::string_view tag, std::string_view prefix, std::string_view message) {
-  const std::string text = std::string(prefix) + std::string(message);
-  {
-    // The window detaches under this lock before it is destroyed.
-    std::lock_guard lock(mutex_);
-    if (ui_) {
-      ui_->appendLog(tag, text);
-      return;
-    }
-  }
-  LogUtil::writeStdout("[" + std::string(tag) + "]:" + text + "\n");
+  const std::string line = "[" + std::string(tag) + "]:" + std::string(prefix) + std::string(message) + "\n";
+  // The window detaches under this lock before it is destroyed; the line goes
+  // to the log area and to standard output in the same order for every thread.
+  std::lock_guard lock(mutex_);
+  if (ui_) ui_->appendLogLine(line);
+  LogUtil::writeStdout(line);
 }
 
 }  // namespace zov::ui
