@@ -28,14 +28,18 @@ struct Probe {
 };
 
 // Looks the mask frame up and decodes it; keeps the decoded image when asked.
-Probe probeFile(const std::string& path, std::optional<Image>* keep) {
-  if (!pathExists(path)) return {};
-  std::optional<Image> image = ImageUtil::read(path);
+// What a decoded (or undecodable) mask frame holds.
+Probe probeImage(std::optional<Image> image, std::optional<Image>* keep) {
   if (!image) return {ProbeState::kUndecodable, {}};
   const auto bounds = GetMaskFrame::alphaBounds(image->pixels.data(), image->width, image->height);
   if (!bounds) return {ProbeState::kBlank, {}};
   if (keep) *keep = std::move(image);
   return {ProbeState::kFound, *bounds};
+}
+
+Probe probeFile(const std::string& path, std::optional<Image>* keep) {
+  if (!pathExists(path)) return {};
+  return probeImage(ImageUtil::read(path), keep);
 }
 
 enum class Outcome { kNothing, kRetry, kPlaced };
@@ -229,11 +233,14 @@ void GetMaskFrame::measureAllMasks(CommonArg& arg) {
   parallelFor(probes.size(), defaultParallelism(), [&](std::size_t k) {
     const SrcEntry& e = arg.srcList.items[k % sources];
     const std::string path = maskFramePath(e, int(k / sources));
-    // Decoding waits for room in the process's picture budget.
-    PictureBudget::Lease lease;
-    if (const auto size = ImageUtil::readSize(path))
-      lease = PictureBudget::process().acquire(ImageUtil::decodingBytes(*size));
-    probes[k] = probeFile(path, nullptr);
+    // Decoding waits for room in the process's picture budget; the file is
+    // opened once for its header and its pixels.
+    if (auto picture = ImageUtil::PictureFile::open(path)) {
+      const PictureBudget::Lease lease = PictureBudget::process().acquire(ImageUtil::decodingBytes(picture->size()));
+      probes[k] = probeImage(picture->decode(), nullptr);
+    } else {
+      probes[k] = probeFile(path, nullptr);
+    }
     // The pass stops at the first undecodable frame; nothing after it is needed.
     return probes[k].state != ProbeState::kUndecodable;
   });
