@@ -262,6 +262,74 @@ TEST(ImageUtil, FramesAboveQtsDefaultAllocationLimitDecode) {
   EXPECT_EQ(image->at(8199, 8199), 0xFFC86432u);
 }
 
+// A blank PNG compressed as far as zlib goes: the real picture that claims
+// the most pixels for the length of its file.
+Bytes blankPng(int w, int h, int depth, int colourType, int samples) {
+  Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes ihdr;
+  put32(ihdr, std::uint32_t(w));
+  put32(ihdr, std::uint32_t(h));
+  ihdr.insert(ihdr.end(), {std::uint8_t(depth), std::uint8_t(colourType), 0, 0, 0});
+  chunk(out, "IHDR", ihdr);
+  const Bytes raw(std::size_t(h) * (1 + (std::size_t(w) * samples * depth + 7) / 8), 0);
+  uLongf size = compressBound(uLong(raw.size()));
+  Bytes z(size);
+  compress2(z.data(), &size, raw.data(), uLong(raw.size()), Z_BEST_COMPRESSION);
+  z.resize(size);
+  chunk(out, "IDAT", z);
+  chunk(out, "IEND", {});
+  return out;
+}
+
+struct FrameSizeCase {
+  const char* name;
+  Bytes file;
+  const char* refusal;  // empty when the header can be a frame's
+};
+void PrintTo(const FrameSizeCase& c, std::ostream* os) { *os << c.name; }
+
+Bytes forged(std::uint32_t w, std::uint32_t h) {
+  const std::string bytes = test::forgedPngHeader(w, h);
+  return Bytes(bytes.begin(), bytes.end());
+}
+Bytes firstBytes(Bytes bytes, std::size_t n) {
+  bytes.resize(n);
+  return bytes;
+}
+
+class FrameSize : public ::testing::TestWithParam<FrameSizeCase> {};
+
+TEST_P(FrameSize, RefusesOnlyHeadersNoFrameCanHave) {
+  const FrameSizeCase& c = GetParam();
+  const auto size = ImageUtil::readSize(writeBytes("frame.png", c.file));
+  ASSERT_TRUE(size.has_value());
+  const Status fits = ImageUtil::checkFrameSize(*size);
+  EXPECT_EQ(fits.ok() ? "" : fits.error().text, c.refusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageUtil, FrameSize,
+                         ::testing::Values(
+                             // The largest sides at the densest compression, one bit a pixel: 32 kB for 2^28 pixels.
+                             FrameSizeCase{"LargestBlankFrame", blankPng(16384, 16384, 1, 0, 1), ""},
+                             FrameSizeCase{"BlankRgba", blankPng(4096, 4096, 8, 6, 4), ""},
+                             FrameSizeCase{"HalfOfABlankRgba", firstBytes(blankPng(4096, 4096, 8, 6, 4), 32 << 10),
+                                           "claims 4096x4096 pixels, more than its 32768 bytes can hold"},
+                             FrameSizeCase{"ForgedKilobyte", forged(16000, 16000),
+                                           "claims 16000x16000 pixels, more than its 1029 bytes can hold"},
+                             FrameSizeCase{"SideOverTheLimit", forged(16385, 1),
+                                           "is 16385x1, outside 1 to 16384 pixels a side or over 268435456 pixels"},
+                             FrameSizeCase{
+                                 "ForgedHuge", forged(20000, 20000),
+                                 "is 20000x20000, outside 1 to 16384 pixels a side or over 268435456 pixels"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImageUtil, TheDensestRealFrameDecodes) {
+  const auto image = ImageUtil::read(writeBytes("blank.png", blankPng(4096, 4096, 8, 6, 4)));
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->width, 4096);
+  EXPECT_EQ(image->at(4095, 4095), 0u);
+}
+
 TEST(ImageUtil, WritingIntoAMissingFolderFails) {
   const Status st = ImageUtil::writePng(Image(2, 2), test::tempDir() + "/no/such/dir/a.png");
   EXPECT_FALSE(st.ok());
