@@ -167,6 +167,36 @@ TEST(QazCache, InputInsideItsOwnWorkFolderIsRefusedAndKept) {
   EXPECT_EQ(test::readFile(input), "qaz bytes");
 }
 
+struct RateCase {
+  const char* name;
+  int fps;              // in the command
+  int stored;           // in the configuration and the stream
+  const char* warning;  // a line that must be printed, or ""
+};
+void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
+
+class ZovtoolRate : public ZovtoolRun, public testing::WithParamInterface<RateCase> {};
+
+// The configuration's rate is the rate the video stream holds.
+TEST_P(ZovtoolRate, TheConfigurationAndTheStreamAgree) {
+  const auto& c = GetParam();
+  test::makeSoftAlphaFrames(work_ + "/frames", 2, 520, 60);
+  const auto run =
+      convert(std::string(R"({"resourceType":"png","inputPath":"frames","fps":)") + std::to_string(c.fps) + "}");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find(c.warning), std::string::npos) << run.output;
+  const std::string product = work_ + "/out/frames.mp4";
+  EXPECT_EQ(JsonUtil::parseStrict(test::topLevelBox(product, "zuxt"))["info"]["fps"], c.stored);
+  EXPECT_EQ(test::probeVideo(product).frameRate, std::to_string(c.stored) + "/1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ZovtoolRate,
+                         testing::Values(RateCase{"AboveAThousand", 2000, 2000, ""},
+                                         RateCase{"HighestStored", 1001000, 1001000, ""},
+                                         RateCase{"AboveWhatIsStored", 1001001, 25,
+                                                  "ZovCommand\tWarning:bad fps:1001001, and use default value:25\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct FailureCase {
   const char* name;
   const char* args;          // after the program; "{cmd}" stands for a file holding command
