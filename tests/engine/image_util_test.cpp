@@ -1,8 +1,11 @@
 // Image reading and PNG writing (common/image_util.h).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -328,6 +331,52 @@ TEST(ImageUtil, TheDensestRealFrameDecodes) {
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->width, 4096);
   EXPECT_EQ(image->at(4095, 4095), 0u);
+}
+
+// Resident memory now and at its peak, in KiB.
+std::int64_t residentKib() {
+  std::ifstream statm("/proc/self/statm");
+  std::int64_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+std::int64_t peakResidentKib() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(ImageUtil, DataThatEndsEarlyCostsOnlyTheRowsItGave) {
+  // A header of 16000 x 16000 (1 GB decoded) with the data of ten rows, and
+  // enough bytes after them that its length could hold the picture.
+  Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes ihdr;
+  put32(ihdr, 16000);
+  put32(ihdr, 16000);
+  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+  chunk(png, "IHDR", ihdr);
+  const Bytes rows(10 * (1 + 16000 * 4), 0);
+  uLongf size = compressBound(uLong(rows.size()));
+  Bytes idat(size);
+  compress(idat.data(), &size, rows.data(), uLong(rows.size()));
+  idat.resize(size);
+  idat.resize(size + (1 << 20), 0x5A);
+  chunk(png, "IDAT", idat);
+  chunk(png, "IEND", {});
+  const std::string path = writeBytes("short.png", png);
+  ASSERT_TRUE(ImageUtil::checkFrameSize(ImageUtil::readSize(path).value()).ok());
+
+  // Measured in a process of its own, so that no other test's peak counts.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::int64_t before = residentKib();
+        testing::internal::CaptureStderr();
+        const bool decoded = ImageUtil::read(path).has_value();
+        testing::internal::GetCapturedStderr();
+        std::_Exit(!decoded && peakResidentKib() - before < (std::int64_t(128) << 10) ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(ImageUtil, WritingIntoAMissingFolderFails) {
