@@ -32,9 +32,11 @@ struct AudioClip {
 };
 
 struct CommonArg {
-  // No real animation runs faster; a higher rate is taken for a mistake and
-  // replaced by the default, so that the configuration and the stream agree.
-  static constexpr std::int32_t kMaxFps = 1000;
+  // The highest rate that ffmpeg, with the encoding arguments used here,
+  // stores in the video as it is given; it turns any higher one into this
+  // rate. A higher rate is replaced by the default, so that the configuration
+  // and the stream agree.
+  static constexpr std::int32_t kMaxFps = 1001000;
   static constexpr std::int32_t kDefaultFps = 25;
 
   CommonArg();

@@ -94,6 +94,26 @@ std::optional<Image> decodeOpened(OpenedFile& opened, const std::string& file) {
   return decodeBytes(*bytes, file);
 }
 
+// The bits of one pixel of a PNG of that colour type and bit depth; 0 for a
+// combination the format does not define, which the decoder refuses anyway.
+std::int32_t pngBitsPerPixel(std::uint8_t bitDepth, std::uint8_t colourType) {
+  std::int32_t samples = 0;
+  switch (colourType) {
+    case 0: samples = 1; break;  // grey
+    case 2: samples = 3; break;  // RGB
+    case 3: samples = 1; break;  // palette index
+    case 4: samples = 2; break;  // grey and alpha
+    case 6: samples = 4; break;  // RGBA
+    default: return 0;
+  }
+  if (bitDepth != 1 && bitDepth != 2 && bitDepth != 4 && bitDepth != 8 && bitDepth != 16) return 0;
+  return samples * bitDepth;
+}
+
+// Deflate codes at best 258 repeated bytes in two bits: no zlib stream
+// inflates to more than 1032 times its length.
+constexpr std::uint64_t kMostInflation = 1032;
+
 }  // namespace
 
 std::optional<Image> read(std::string_view path) {
@@ -123,10 +143,12 @@ std::optional<PictureFile> PictureFile::open(std::string_view path) {
   auto opened = openRegularFile(file);
   if (!opened) return std::nullopt;
   const std::uint64_t fileBytes = opened->size;
-  std::uint8_t head[24] = {};
-  if (::pread(opened->fd.get(), head, sizeof head, 0) != ssize_t(sizeof head)) return std::nullopt;
+  std::uint8_t head[26] = {};
+  const ssize_t headBytes = ::pread(opened->fd.get(), head, sizeof head, 0);
+  if (headBytes < 24) return std::nullopt;
   if (PngCodec::hasSignature(head)) {
-    // The IHDR chunk comes first: its length and type, then width and height, big-endian.
+    // The IHDR chunk comes first: its length and type, then width and height,
+    // big-endian, bit depth and colour type.
     const auto be32 = [&](int at) {
       return std::uint32_t(head[at]) << 24 | std::uint32_t(head[at + 1]) << 16 | std::uint32_t(head[at + 2]) << 8 |
              std::uint32_t(head[at + 3]);
@@ -134,8 +156,9 @@ std::optional<PictureFile> PictureFile::open(std::string_view path) {
     if (std::memcmp(head + 12, "IHDR", 4) != 0) return std::nullopt;
     const std::uint32_t w = be32(16), h = be32(20);
     if (w < 1 || h < 1 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) return std::nullopt;
+    const std::int32_t bits = headBytes == ssize_t(sizeof head) ? pngBitsPerPixel(head[24], head[25]) : 0;
     return PictureFile(std::move(file), std::move(*opened),
-                       PictureSize{std::int32_t(w), std::int32_t(h), fileBytes, true});
+                       PictureSize{std::int32_t(w), std::int32_t(h), fileBytes, true, bits});
   }
   QImageReader reader(QString::fromStdString(file));
   reader.setDecideFormatFromContent(true);
@@ -153,6 +176,21 @@ std::optional<PictureSize> readSize(std::string_view path) {
   const auto picture = PictureFile::open(path);
   if (!picture) return std::nullopt;
   return picture->size();
+}
+
+Status checkFrameSize(const PictureSize& size) {
+  const std::string claimed = std::to_string(size.width) + "x" + std::to_string(size.height);
+  if (size.width < 1 || size.height < 1 || size.width > kMaxFrameSide || size.height > kMaxFrameSide ||
+      std::int64_t(size.width) * size.height > kMaxFramePixels)
+    return Error{"is " + claimed + ", outside 1 to " + std::to_string(kMaxFrameSide) + " pixels a side or over " +
+                 std::to_string(kMaxFramePixels) + " pixels"};
+  // The pixels alone, without the rows' filter bytes and the other chunks:
+  // what every PNG of that header holds in its compressed data at least.
+  const std::uint64_t pixelDataBytes = std::uint64_t(size.width) * std::uint64_t(size.height) *
+                                       std::uint64_t(std::max<std::int32_t>(size.bitsPerPixel, 0)) / 8;
+  if (size.png && pixelDataBytes / kMostInflation > size.fileBytes)
+    return Error{"claims " + claimed + " pixels, more than its " + std::to_string(size.fileBytes) + " bytes can hold"};
+  return okStatus();
 }
 
 std::uint64_t pixelBytes(std::int64_t width, std::int64_t height) {

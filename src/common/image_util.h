@@ -25,14 +25,27 @@ std::optional<Image> read(std::span<const std::uint8_t> bytes);
 struct PictureSize {
   std::int32_t width = 0;
   std::int32_t height = 0;
-  std::uint64_t fileBytes = 0;  // the file's length
-  bool png = false;             // decoded as it is read, its bytes never held whole
+  std::uint64_t fileBytes = 0;    // the file's length
+  bool png = false;               // decoded as it is read, its bytes never held whole
+  std::int32_t bitsPerPixel = 0;  // what a PNG header's colour type and depth give; 0 when not known
 };
 
 // The size a file's header claims, read without decoding a pixel (for a PNG
 // its first 24 bytes); nothing when the file is missing or no image header
 // can be read. Nothing is reported.
 std::optional<PictureSize> readSize(std::string_view path);
+
+// The largest frame there is: a side above kMaxFrameSide or more than
+// kMaxFramePixels pixels is taken for a forged header.
+inline constexpr std::int32_t kMaxFrameSide = 16384;
+inline constexpr std::int64_t kMaxFramePixels = std::int64_t(1) << 28;
+
+// Whether a header's size can be a frame's, so that a size read from a file
+// never decides alone how much is allocated: refuses a side below 1 or beyond
+// the limits above, and a PNG whose pixels could not fit in its file even at
+// the densest compression its format allows. The error says which, without
+// the file's name.
+Status checkFrameSize(const PictureSize& size);
 
 // The bytes of a decoded w × h picture; 0 for a side below 1.
 std::uint64_t pixelBytes(std::int64_t width, std::int64_t height);

@@ -163,9 +163,9 @@ Status RowReader::readRow(std::uint32_t* argb) {
 }
 
 Result<Image> decodeAll(RowReader& reader) {
-  Image image(reader.width(), reader.height());
   if (reader.interlaced()) {
     // Interlaced passes touch every row again and again: convert once at the end.
+    Image image(reader.width(), reader.height());
     const std::size_t size = image.pixels.size() * sizeof(std::uint32_t);
     if (int rc =
             spng_decode_image(reader.state_->ctx.get(), image.pixels.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS))
@@ -173,8 +173,17 @@ Result<Image> decodeAll(RowReader& reader) {
     rgbaBytesToArgb(image.pixels.data(), image.pixels.size());
     return image;
   }
-  for (std::int32_t y = 0; y < image.height; ++y)
+  // Each row takes its memory as it is decoded, from room reserved but not yet
+  // touched: a header that claims far more than its data holds costs the rows
+  // that data gave, not the whole picture.
+  Image image;
+  image.width = reader.width();
+  image.height = reader.height();
+  image.pixels.reserve(std::size_t(image.width) * std::size_t(image.height));
+  for (std::int32_t y = 0; y < image.height; ++y) {
+    image.pixels.resize(image.pixels.size() + std::size_t(image.width));
     if (Status row = reader.readRow(image.row(y)); !row) return row.error();
+  }
   return image;
 }
 

@@ -125,15 +125,14 @@ void FramePacker::createFrame(const FramePacker& packer, const GetMaskFrame& mas
     LogUtil::logInfo("AnimTool", "frameIndex=" + std::to_string(index) + " is empty");
     return;
   }
-  // A header that claims more than the first frame is refused before a pixel is
-  // decoded: frames of one animation share its size, and a forged header would
-  // otherwise cost gigabytes. The file is opened once for the header and the pixels.
+  // A header that no frame can have is refused before a pixel is decoded;
+  // any other size waits for room in the process's picture budget. The file
+  // is opened once for the header and the pixels.
   std::optional<ImageUtil::PictureFile> picture = ImageUtil::PictureFile::open(input);
   if (!picture) throw PackError("cannot decode frame " + arg.userPathOf(input));
   const ImageUtil::PictureSize& size = picture->size();
-  if (size.width > arg.rgbFrame.w || size.height > arg.rgbFrame.h)
-    throw PackError("frame " + arg.userPathOf(input) + " is " + sizeText(size.width, size.height) +
-                    ", larger than the first frame's " + sizeText(arg.rgbFrame.w, arg.rgbFrame.h));
+  if (Status fits = ImageUtil::checkFrameSize(size); !fits)
+    throw PackError("frame " + arg.userPathOf(input) + " " + fits.error().text);
 
   const std::string output = arg.getPackedFramesDir() + name;
   // ffmpeg reads the packed frames once, at once, and they are opaque.

@@ -30,10 +30,13 @@ class FramePacker {
   // arg.getPackedFramesDir() + "%03d.png", replacing a file of that name.
   //  - A missing input frame is no failure: it logs "frameIndex=" + i +
   //    " is empty" (tag "AnimTool") and writes nothing.
+  //  - A frame larger than the colour area gives its top-left block to the
+  //    colour area, while the alpha area (scale below 1) reduces the whole frame.
   //  - Throws PackError (a std::runtime_error; what() is the message the
   //    worker logs after "createFrame[i] error:") when the input frame does
-  //    not decode, is smaller than the colour area, an area lies outside the
-  //    video size, a mask frame does not decode, or the file cannot be written.
+  //    not decode, has a header no frame can have (ImageUtil::checkFrameSize),
+  //    is smaller than the colour area, an area lies outside the video size,
+  //    a mask frame does not decode, or the file cannot be written.
   //    A frame whose masks were placed before a failed write has already
   //    appended its frame-list entry.
   // Path rules may throw PathError for an unusable input path.

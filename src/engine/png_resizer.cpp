@@ -75,24 +75,13 @@ void undoSwaps(const std::vector<Swap>& swaps) {
   }
 }
 
-// Frames of one animation share the first frame's size; a forged header
-// would otherwise cost gigabytes to decode.
-bool withinSize(const std::string& path, const ImageUtil::PictureSize& size, const ImageUtil::PictureSize& maxSize) {
-  if (size.width > maxSize.width || size.height > maxSize.height) {
-    trace(path + " is " + std::to_string(size.width) + "x" + std::to_string(size.height) +
-          ", larger than the first frame's " + std::to_string(maxSize.width) + "x" + std::to_string(maxSize.height));
-    return false;
-  }
-  return true;
-}
-
 // Scales every ".png" entry of the listing into the folder's "-Resized"
 // sibling. With stopAtFailure, the first failure in listing order ends it
 // and is returned; else every failure is logged under `label` and the rest
-// goes on. An image whose header claims more than maxSize fails unread.
+// goes on. Frames whose header no frame can have fail unread.
 std::optional<std::string> scaleFolder(const std::string& dir, const std::vector<std::string>& names, float factor,
-                                       ImageUtil::PngSpeed speed, std::optional<ImageUtil::PictureSize> maxSize,
-                                       bool stopAtFailure, std::string_view label) {
+                                       ImageUtil::PngSpeed speed, bool frames, bool stopAtFailure,
+                                       std::string_view label) {
   const std::string resized = siblingPath(dir, "-Resized");
   if (!pathExists(resized)) TempDirUtil::ensureDirs(resized);
   std::vector<std::string> pngs;
@@ -102,7 +91,7 @@ std::optional<std::string> scaleFolder(const std::string& dir, const std::vector
   // Each image is independent; the order only matters for which failure is reported.
   std::vector<char> ok(pngs.size(), 0);
   parallelFor(pngs.size(), std::max(1u, std::thread::hardware_concurrency()), [&](std::size_t k) {
-    ok[k] = PNGResizer::resizeImage(dir + "/" + pngs[k], resized + "/" + pngs[k], factor, speed, maxSize) ? 1 : 0;
+    ok[k] = PNGResizer::resizeImage(dir + "/" + pngs[k], resized + "/" + pngs[k], factor, speed, frames) ? 1 : 0;
     return ok[k] || !stopAtFailure;
   });
   for (std::size_t k = 0; k < pngs.size(); ++k) {
@@ -207,7 +196,7 @@ bool scaleStreaming(PngCodec::RowReader& reader, const std::string& source, cons
 }  // namespace
 
 bool PNGResizer::resizeImage(const std::string& source, const std::string& target, float factor,
-                             ImageUtil::PngSpeed speed, std::optional<ImageUtil::PictureSize> maxSize) {
+                             ImageUtil::PngSpeed speed, bool frame) {
   try {
     const auto targetSide = [&](std::int32_t side) { return floatToInt(float(side) * factor); };
     const auto noPixelLeft = [&] {
@@ -215,21 +204,24 @@ bool PNGResizer::resizeImage(const std::string& source, const std::string& targe
       return false;
     };
 
-    // A plain PNG is streamed, its header read once by the reader; anything
-    // else (other formats, interlaced or damaged PNGs) is decoded whole below,
-    // which also reports its failure.
+    // One header read serves the size limit and the budget request.
+    const auto size = ImageUtil::readSize(source);
+    if (size && frame) {
+      if (Status fits = ImageUtil::checkFrameSize(*size); !fits) {
+        trace(source + " " + fits.error().text);
+        return false;
+      }
+    }
+
+    // A plain PNG is streamed; anything else (other formats, interlaced or
+    // damaged PNGs) is decoded whole below, which also reports its failure.
     if (auto reader = PngCodec::RowReader::openFile(source); reader && !(*reader)->interlaced()) {
-      const ImageUtil::PictureSize sourceSize{(*reader)->width(), (*reader)->height()};
-      if (maxSize && !withinSize(source, sourceSize, *maxSize)) return false;
-      const std::int32_t w = targetSide(sourceSize.width), h = targetSide(sourceSize.height);
+      const std::int32_t w = targetSide((*reader)->width()), h = targetSide((*reader)->height());
       if (w < 1 || h < 1) return noPixelLeft();
       PictureBudget::Lease lease = PictureBudget::process().acquire(streamingBytes((*reader)->width(), w));
       return scaleStreaming(**reader, source, target, w, h, speed);
     }
 
-    // One header read serves the size limit and the budget request.
-    const auto size = ImageUtil::readSize(source);
-    if (size && maxSize && !withinSize(source, *size, *maxSize)) return false;
     // The decoding and the scaled copy wait for room in the process's picture budget.
     PictureBudget::Lease lease;
     if (size) {
@@ -291,8 +283,7 @@ bool PNGResizer::resizeFrame() {
       return ImageUtil::workFrameSpeed(floatToInt(float(firstW) * s), floatToInt(float(firstH) * s),
                                        std::int64_t(count), false);
     };
-    const ImageUtil::PictureSize firstSize{firstW, firstH};
-    if (auto failedFrame = scaleFolder(frames, *names, s, speedFor(names->size()), firstSize, true, "[resizeFrame]")) {
+    if (auto failedFrame = scaleFolder(frames, *names, s, speedFor(names->size()), true, true, "[resizeFrame]")) {
       LogUtil::logError(kTag, "[resizeFrame] failed for :" + *failedFrame);
       return false;
     }
@@ -307,7 +298,7 @@ bool PNGResizer::resizeFrame() {
       if (std::any_of(swaps.begin(), swaps.end(), [&](const Swap& done) { return done.folder == masks; })) continue;
       const auto maskNames = listNames(masks);
       if (!maskNames || maskNames->empty()) continue;
-      scaleFolder(masks, *maskNames, s, speedFor(maskNames->size()), std::nullopt, false, "[resizeFrame-src]");
+      scaleFolder(masks, *maskNames, s, speedFor(maskNames->size()), false, false, "[resizeFrame-src]");
       if (!swapFolder(masks, "[resizeFrame-src]")) {
         undoSwaps(swaps);
         return false;

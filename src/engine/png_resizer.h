@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "common/common_arg.h"
@@ -29,12 +28,12 @@ class PNGResizer {
   bool resizeFrame();
 
   // Scales one image by the factor (each side (int)(side · factor)) and
-  // writes it as PNG to target, replacing it, the way `speed` says. An image
-  // whose header claims more than maxSize fails unread. False when anything
-  // fails, with the reason on standard error; never throws.
+  // writes it as PNG to target, replacing it, the way `speed` says. Each
+  // image is scaled from its own size. With `frame` set, a header that no
+  // frame can have (ImageUtil::checkFrameSize) fails unread. False when
+  // anything fails, with the reason on standard error; never throws.
   static bool resizeImage(const std::string& source, const std::string& target, float factor,
-                          ImageUtil::PngSpeed speed = ImageUtil::PngSpeed::kFast,
-                          std::optional<ImageUtil::PictureSize> maxSize = std::nullopt);
+                          ImageUtil::PngSpeed speed = ImageUtil::PngSpeed::kFast, bool frame = false);
 
   // The factor for a first frame of w × h: tried from 1.0 downward in
   // single-precision steps of 0.01 until the rounded layout fits; 0 or below

@@ -108,6 +108,34 @@ TEST_F(ZovtoolRun, LargeFramesAreScaledToFit) {
   EXPECT_EQ(video.frames, 8);
 }
 
+// The first frame lays the video out; a larger frame later gives the colour
+// area its top-left block and the alpha area the whole frame, reduced.
+TEST_F(ZovtoolRun, AFrameLargerThanTheFirstIsPackedFromItsTopLeftAndWhole) {
+  test::makeSoftAlphaFrames(work_ + "/vary", 6, 560, 320);
+  Image larger(600, 340, 0xFFFFFFFF);  // opaque white beyond the first frame's size
+  for (int y = 0; y < 320; ++y)
+    for (int x = 0; x < 560; ++x) larger.set(x, y, packArgb(128, 200, 100, 50));
+  ASSERT_TRUE(ImageUtil::writePng(larger, work_ + "/vary/003.png").ok());
+  const auto run = convert(R"({"resourceType":"png","inputPath":"vary","fps":25,"bitrate":1000,"scale":0.5})");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output.find("createFrame["), std::string::npos) << run.output;
+  const std::string product = work_ + "/out/vary.mp4";
+  EXPECT_EQ(test::probeVideo(product).frames, 6);
+  const auto config = JsonUtil::parseStrict(test::topLevelBox(product, "zuxt"));
+  EXPECT_EQ(config["info"]["rgbFrame"].dump(), "[0,0,560,320]");
+  EXPECT_EQ(config["info"]["aFrame"].dump(), "[0,324,280,160]");
+
+  const auto decoded = test::decodeFrame(product, 3, work_ + "/frame3.png");
+  ASSERT_TRUE(decoded);
+  // Green 100 at alpha 128 over black is 50, up to the right edge of the colour area.
+  EXPECT_NEAR(test::meanGrey(*decoded, FrameRect{20, 20, 500, 280}), 50.0, 4.0);
+  EXPECT_NEAR(test::meanGrey(*decoded, FrameRect{520, 20, 36, 280}), 50.0, 4.0);
+  // The alpha area shrinks all 600 x 340: the white margin shows at its right and bottom.
+  EXPECT_NEAR(test::meanGrey(*decoded, FrameRect{10, 334, 230, 120}), 128.0, 4.0);
+  EXPECT_GT(test::meanGrey(*decoded, FrameRect{266, 324, 12, 130}), 240.0);
+  EXPECT_GT(test::meanGrey(*decoded, FrameRect{10, 477, 230, 6}), 240.0);
+}
+
 TEST_F(ZovtoolRun, SmallAnimationsAndQazGoTheConverterRoad) {
   test::makeSoftAlphaFrames(work_ + "/small", 6, 120, 90);
   const auto small = convert(R"({"resourceType":"png","inputPath":"small","fps":12})");
@@ -138,6 +166,36 @@ TEST(QazCache, InputInsideItsOwnWorkFolderIsRefusedAndKept) {
   EXPECT_NE(out.find(line), std::string::npos) << out;
   EXPECT_EQ(test::readFile(input), "qaz bytes");
 }
+
+struct RateCase {
+  const char* name;
+  int fps;              // in the command
+  int stored;           // in the configuration and the stream
+  const char* warning;  // a line that must be printed, or ""
+};
+void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
+
+class ZovtoolRate : public ZovtoolRun, public testing::WithParamInterface<RateCase> {};
+
+// The configuration's rate is the rate the video stream holds.
+TEST_P(ZovtoolRate, TheConfigurationAndTheStreamAgree) {
+  const auto& c = GetParam();
+  test::makeSoftAlphaFrames(work_ + "/frames", 2, 520, 60);
+  const auto run =
+      convert(std::string(R"({"resourceType":"png","inputPath":"frames","fps":)") + std::to_string(c.fps) + "}");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find(c.warning), std::string::npos) << run.output;
+  const std::string product = work_ + "/out/frames.mp4";
+  EXPECT_EQ(JsonUtil::parseStrict(test::topLevelBox(product, "zuxt"))["info"]["fps"], c.stored);
+  EXPECT_EQ(test::probeVideo(product).frameRate, std::to_string(c.stored) + "/1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ZovtoolRate,
+                         testing::Values(RateCase{"AboveAThousand", 2000, 2000, ""},
+                                         RateCase{"HighestStored", 1001000, 1001000, ""},
+                                         RateCase{"AboveWhatIsStored", 1001001, 25,
+                                                  "ZovCommand\tWarning:bad fps:1001001, and use default value:25\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct FailureCase {
   const char* name;

@@ -128,9 +128,10 @@ TEST_F(CheckTest, TheConverterRoadLeavesNoFrameOut) {
   EXPECT_TRUE(LogRecorder::instance().linesStartingWith("W CommonArgTool").empty());
 }
 
-// A rate no animation has would reach the stream clamped and the configuration not.
+// A rate that the encoder stores otherwise would reach the stream changed and the configuration not.
 TEST_F(CheckTest, FrameRatesAboveTheMaximumFallBackToTheDefault) {
-  for (const auto& [given, used] : {std::pair{1000, 1000}, {1001, 25}, {2147483647, 25}}) {
+  for (const auto& [given, used] :
+       {std::pair{1000, 1000}, {1001, 1001}, {1001000, 1001000}, {1001001, 25}, {2147483647, 25}}) {
     framesOf(8, 8);
     arg_.fps = given;
     ASSERT_TRUE(CommonArgTool::check(arg_, nullptr));

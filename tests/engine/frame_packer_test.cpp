@@ -8,6 +8,7 @@
 
 #include "common/frame_file_name.h"
 #include "common/picture_budget.h"
+#include "engine/bilinear_scaler.h"
 #include "engine/common_arg_tool.h"
 #include "engine/pack_error.h"
 #include "inputs/png_cache.h"
@@ -183,22 +184,56 @@ TEST_F(CreateFrameTest, AMissingFrameIsLoggedAndWritesNothing) {
   EXPECT_EQ(arg_.frameList.snapshot()[0].obj[0].mFrame, (FrameRect{14, 14, 4, 4}));
 }
 
-TEST_F(CreateFrameTest, UndecodableSmallerOrLargerFramesFail) {
+// The first frame's size lays out the video; a later frame larger than it
+// gives the colour area its top-left block and the alpha area its whole self, reduced.
+TEST_F(CreateFrameTest, ALargerFrameGivesItsTopLeftBlockToTheColourAndItsWholeToTheAlpha) {
+  test::writeImage(frames_ + "000.png", Image(560, 320, 0xFF102030));
+  checkForVideo();
+  ASSERT_EQ(arg_.aFrame, (FrameRect{0, 324, 280, 160}));
+  // Half-transparent shades within the first frame's size, opaque white beyond it.
+  Image larger(600, 340, 0xFFFFFFFF);
+  for (int y = 0; y < 320; ++y)
+    for (int x = 0; x < 560; ++x) larger.set(x, y, packArgb(100 + x % 100, x % 256, y % 256, 77));
+  test::writeImage(frames_ + "003.png", larger);
+  FramePacker::createFrame(packer_, masks_, arg_, 3);
+
+  const Image packed = test::readImage(arg_.getPackedFramesDir() + "003.png");
+  for (int y = 0; y < 320; ++y)
+    for (int x = 0; x < 560; ++x) {
+      const std::uint32_t p = larger.at(x, y), a = alphaOf(p);
+      ASSERT_EQ(packed.at(x, y), packArgb(255, redOf(p) * a / 255, greenOf(p) * a / 255, blueOf(p) * a / 255))
+          << x << "," << y;
+    }
+  const Image reduced = BilinearScaler::scale(larger, 280, 160, BilinearScaler::Channels::kAlphaOnly);
+  ASSERT_EQ(alphaOf(reduced.at(279, 159)), 255u);  // the white beyond the first frame's size shows
+  for (int y = 0; y < 160; ++y)
+    for (int x = 0; x < 280; ++x) ASSERT_EQ(packed.at(x, 324 + y), 0xFF000000u | alphaOf(reduced.at(x, y)) * 0x010101u);
+  EXPECT_EQ(PictureBudget::process().inUse(), 0u);
+}
+
+TEST_F(CreateFrameTest, UndecodableSmallerAndForgedFramesFail) {
   test::writeImage(frames_ + "000.png", Image(20, 10, 0xFF102030));
   checkForVideo();
   test::writeFile(frames_ + "001.png", "no picture");
   test::writeImage(frames_ + "002.png", Image(19, 10));
-  test::writeImage(frames_ + "003.png", Image(21, 10));
-  // A 1 kB header that claims 16000 × 16000 pixels is refused before anything is decoded.
-  test::writeFile(frames_ + "004.png", test::forgedPngHeader(16000, 16000));
-  for (int i = 1; i <= 4; ++i) EXPECT_THROW(FramePacker::createFrame(packer_, masks_, arg_, i), PackError) << i;
-  try {
-    FramePacker::createFrame(packer_, masks_, arg_, 4);
-  } catch (const PackError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "frame /input/packing/004.png is 16000x16000, larger than the first frame's 20x10");
+  // About 1 kB whose header claims 16000 × 16000 pixels, and one beyond any frame's size:
+  // both are refused before anything is decoded.
+  test::writeFile(frames_ + "003.png", test::forgedPngHeader(16000, 16000));
+  test::writeFile(frames_ + "004.png", test::forgedPngHeader(20000, 20000));
+  for (const auto& [index, message] :
+       {std::pair{1, "cannot decode frame /input/packing/001.png"},
+        {2, "the frame of 19x10 is smaller than the colour area 20x10"},
+        {3, "frame /input/packing/003.png claims 16000x16000 pixels, more than its 1029 bytes can hold"},
+        {4,
+         "frame /input/packing/004.png is 20000x20000, outside 1 to 16384 pixels a side or over 268435456 pixels"}}) {
+    try {
+      FramePacker::createFrame(packer_, masks_, arg_, index);
+      ADD_FAILURE() << index << " packed";
+    } catch (const PackError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+    EXPECT_FALSE(fs::exists(arg_.getPackedFramesDir() + frameFileName(index))) << index;
   }
-  EXPECT_FALSE(fs::exists(arg_.getPackedFramesDir() + "001.png"));
   EXPECT_EQ(PictureBudget::process().inUse(), 0u);
 }
 

@@ -1,8 +1,11 @@
 // Image reading and PNG writing (common/image_util.h).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -260,6 +263,120 @@ TEST(ImageUtil, FramesAboveQtsDefaultAllocationLimitDecode) {
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->width, 8200);
   EXPECT_EQ(image->at(8199, 8199), 0xFFC86432u);
+}
+
+// A blank PNG compressed as far as zlib goes: the real picture that claims
+// the most pixels for the length of its file.
+Bytes blankPng(int w, int h, int depth, int colourType, int samples) {
+  Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes ihdr;
+  put32(ihdr, std::uint32_t(w));
+  put32(ihdr, std::uint32_t(h));
+  ihdr.insert(ihdr.end(), {std::uint8_t(depth), std::uint8_t(colourType), 0, 0, 0});
+  chunk(out, "IHDR", ihdr);
+  const Bytes raw(std::size_t(h) * (1 + (std::size_t(w) * samples * depth + 7) / 8), 0);
+  uLongf size = compressBound(uLong(raw.size()));
+  Bytes z(size);
+  compress2(z.data(), &size, raw.data(), uLong(raw.size()), Z_BEST_COMPRESSION);
+  z.resize(size);
+  chunk(out, "IDAT", z);
+  chunk(out, "IEND", {});
+  return out;
+}
+
+struct FrameSizeCase {
+  const char* name;
+  Bytes file;
+  const char* refusal;  // empty when the header can be a frame's
+};
+void PrintTo(const FrameSizeCase& c, std::ostream* os) { *os << c.name; }
+
+Bytes forged(std::uint32_t w, std::uint32_t h) {
+  const std::string bytes = test::forgedPngHeader(w, h);
+  return Bytes(bytes.begin(), bytes.end());
+}
+Bytes firstBytes(Bytes bytes, std::size_t n) {
+  bytes.resize(n);
+  return bytes;
+}
+
+class FrameSize : public ::testing::TestWithParam<FrameSizeCase> {};
+
+TEST_P(FrameSize, RefusesOnlyHeadersNoFrameCanHave) {
+  const FrameSizeCase& c = GetParam();
+  const auto size = ImageUtil::readSize(writeBytes("frame.png", c.file));
+  ASSERT_TRUE(size.has_value());
+  const Status fits = ImageUtil::checkFrameSize(*size);
+  EXPECT_EQ(fits.ok() ? "" : fits.error().text, c.refusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageUtil, FrameSize,
+                         ::testing::Values(
+                             // The largest sides at the densest compression, one bit a pixel: 32 kB for 2^28 pixels.
+                             FrameSizeCase{"LargestBlankFrame", blankPng(16384, 16384, 1, 0, 1), ""},
+                             FrameSizeCase{"BlankRgba", blankPng(4096, 4096, 8, 6, 4), ""},
+                             FrameSizeCase{"HalfOfABlankRgba", firstBytes(blankPng(4096, 4096, 8, 6, 4), 32 << 10),
+                                           "claims 4096x4096 pixels, more than its 32768 bytes can hold"},
+                             FrameSizeCase{"ForgedKilobyte", forged(16000, 16000),
+                                           "claims 16000x16000 pixels, more than its 1029 bytes can hold"},
+                             FrameSizeCase{"SideOverTheLimit", forged(16385, 1),
+                                           "is 16385x1, outside 1 to 16384 pixels a side or over 268435456 pixels"},
+                             FrameSizeCase{
+                                 "ForgedHuge", forged(20000, 20000),
+                                 "is 20000x20000, outside 1 to 16384 pixels a side or over 268435456 pixels"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImageUtil, TheDensestRealFrameDecodes) {
+  const auto image = ImageUtil::read(writeBytes("blank.png", blankPng(4096, 4096, 8, 6, 4)));
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->width, 4096);
+  EXPECT_EQ(image->at(4095, 4095), 0u);
+}
+
+// Resident memory now and at its peak, in KiB.
+std::int64_t residentKib() {
+  std::ifstream statm("/proc/self/statm");
+  std::int64_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+std::int64_t peakResidentKib() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(ImageUtil, DataThatEndsEarlyCostsOnlyTheRowsItGave) {
+  // A header of 16000 x 16000 (1 GB decoded) with the data of ten rows, and
+  // enough bytes after them that its length could hold the picture.
+  Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes ihdr;
+  put32(ihdr, 16000);
+  put32(ihdr, 16000);
+  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+  chunk(png, "IHDR", ihdr);
+  const Bytes rows(10 * (1 + 16000 * 4), 0);
+  uLongf size = compressBound(uLong(rows.size()));
+  Bytes idat(size);
+  compress(idat.data(), &size, rows.data(), uLong(rows.size()));
+  idat.resize(size);
+  idat.resize(size + (1 << 20), 0x5A);
+  chunk(png, "IDAT", idat);
+  chunk(png, "IEND", {});
+  const std::string path = writeBytes("short.png", png);
+  ASSERT_TRUE(ImageUtil::checkFrameSize(ImageUtil::readSize(path).value()).ok());
+
+  // Measured in a process of its own, so that no other test's peak counts.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::int64_t before = residentKib();
+        testing::internal::CaptureStderr();
+        const bool decoded = ImageUtil::read(path).has_value();
+        testing::internal::GetCapturedStderr();
+        std::_Exit(!decoded && peakResidentKib() - before < (std::int64_t(128) << 10) ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(ImageUtil, WritingIntoAMissingFolderFails) {

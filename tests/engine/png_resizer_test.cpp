@@ -126,15 +126,29 @@ TEST_F(ResizeFrameTest, AFailedFrameStopsBeforeAnySwap) {
   EXPECT_EQ(errors(), std::vector<std::string>{"E PNGResizer [resizeFrame] failed for :" + frames_ + "/001.png"});
   EXPECT_EQ(sizeOf(frames_ + "/000.png").width, 1500);
 
-  // A header claiming more than the first frame fails unread, like a broken file.
+  // A header that no frame can have fails unread, like a broken file.
   LogRecorder::instance().clear();
   test::writeImage(frames_ + "/001.png", Image(1500, 10));
   test::writeFile(frames_ + "/002.png", test::forgedPngHeader(16000, 16000));
   testing::internal::CaptureStderr();
   EXPECT_FALSE(PNGResizer(1080, arg_, 1400).resizeFrame());
   const std::string trace = testing::internal::GetCapturedStderr();
-  EXPECT_NE(trace.find("002.png is 16000x16000, larger than the first frame's 1500x10"), std::string::npos);
+  EXPECT_NE(trace.find("002.png claims 16000x16000 pixels, more than its 1029 bytes can hold"), std::string::npos)
+      << trace;
   EXPECT_EQ(errors(), std::vector<std::string>{"E PNGResizer [resizeFrame] failed for :" + frames_ + "/002.png"});
+}
+
+TEST_F(ResizeFrameTest, FramesOfOtherSizesAreScaledByTheSameFactorFromTheirOwn) {
+  test::writeImage(frames_ + "/000.png", Image(720, 1280, 0xFF336699));  // scaled by 0.99
+  test::writeImage(frames_ + "/001.png", Image(760, 1300, 0xFF336699));
+  test::writeImage(frames_ + "/002.png", Image(300, 200, 0xFF336699));
+  ASSERT_TRUE(PNGResizer(1080, arg_, 1400).resizeFrame());
+  EXPECT_TRUE(errors().empty());
+  for (const auto& [name, w, h] : {std::tuple{"000.png", 712, 1267}, {"001.png", 752, 1287}, {"002.png", 297, 198}}) {
+    const Image scaled = sizeOf(frames_ + "/" + name);
+    EXPECT_EQ(scaled.width, w) << name;
+    EXPECT_EQ(scaled.height, h) << name;
+  }
 }
 
 TEST_F(ResizeFrameTest, AnUnreadableMaskImageIsLeftOutAndTheRestGoesOn) {

@@ -89,10 +89,11 @@ double meanVolume(const std::string& file, double from, double seconds) {
 }
 
 VideoProbe probeVideo(const std::string& file) {
-  const std::string out = probeField(file, "v:0", "codec_name,pix_fmt,width,height,nb_read_frames");
+  const std::string out = probeField(file, "v:0", "codec_name,pix_fmt,width,height,nb_read_frames,r_frame_rate");
   VideoProbe p;
   p.codec = valueOf(out, "codec_name");
   p.pixelFormat = valueOf(out, "pix_fmt");
+  p.frameRate = valueOf(out, "r_frame_rate");
   p.width = std::atoi(valueOf(out, "width").c_str());
   p.height = std::atoi(valueOf(out, "height").c_str());
   p.frames = std::atoi(valueOf(out, "nb_read_frames").c_str());

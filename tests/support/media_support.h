@@ -21,7 +21,7 @@ void makeTone(const std::string& path, double seconds, int frequency = 440);
 double meanVolume(const std::string& file, double from, double seconds);
 
 struct VideoProbe {
-  std::string codec, pixelFormat;
+  std::string codec, pixelFormat, frameRate;  // the rate as ffprobe writes it: "25/1"
   int width = 0, height = 0, frames = 0;
 };
 struct AudioProbe {
