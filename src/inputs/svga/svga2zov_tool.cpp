@@ -124,7 +124,10 @@ int open(CommonArg& arg, const KeyList& imgKeys, const KeyList& txtKeys) {
   const std::string input = arg.svgaFilePath.value_or("");
   try {
     const auto bytes = readWhole(input);
-    const std::string cacheDir = TempDirUtil::prepareWorkDir(input, true);
+    // Emptying the work folder would delete an input that lies inside it.
+    const auto cleaned = TempDirUtil::cleanWorkDirFor(input);
+    if (!cleaned) throw ReadFailure{cleaned.error().text + " and would be deleted when that folder is emptied"};
+    const std::string& cacheDir = *cleaned;
     if (isZip(bytes)) {
       LogUtil::logInfo(kTag, "decode from zip file");
       {
