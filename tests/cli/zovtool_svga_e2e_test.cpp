@@ -203,14 +203,49 @@ TEST_F(ZovtoolSvga, DynamicItemOnTheBitmapSpriteGetsMasks) {
   expectReferenceFrames(product, "matteBitmap_2x-zlib-pb");
 }
 
-TEST_F(ZovtoolSvga, DynamicItemWithoutItsSpriteSaysWhy) {
-  const std::string input = sample("matteBitmap_2x-zlib-pb.svga");
-  const auto run = convert(R"({"resourceType":"svga","inputPath":")" + input +
-                           R"(","dynamicItems":[{"sourceTag":"nosuch","sourceType":"img","maskPath":"-"}]})");
+// A dynamic item whose masks stay empty fails the conversion with the reason.
+struct EmptyMaskCase {
+  const char* name;
+  const char* sample;  // a sample file, or "" for a 64 x 64 movie whose bitmap sprite "far" stands outside the view box
+  const char* tag;
+  const char* reason;  // after the file's path
+};
+void PrintTo(const EmptyMaskCase& c, std::ostream* os) { *os << c.name; }
+
+class ZovtoolSvgaEmptyMask : public ZovtoolSvga, public testing::WithParamInterface<EmptyMaskCase> {};
+
+TEST_P(ZovtoolSvgaEmptyMask, SaysWhyTheItemHasNoMask) {
+  using namespace test::wire;
+  const EmptyMaskCase& c = GetParam();
+  std::string input = "far.svga";
+  if (*c.sample) {
+    input = sample(c.sample);
+  } else {
+    const std::string away = floatField(1, 1) + floatField(4, 1) + floatField(5, 1000) + floatField(6, 1000);
+    const std::string frame =
+        bytesField(2, floatField(1, 1) + bytesField(2, floatField(3, 8) + floatField(4, 8)) + bytesField(3, away));
+    const std::string movie =
+        bytesField(2, floatField(1, 64) + floatField(2, 64) + int32Field(3, 20) + int32Field(4, 2)) +
+        bytesField(3, bytesField(1, "far") + bytesField(2, test::pngBytes(8, 8, 0xFFFF0000u))) +
+        bytesField(4, bytesField(1, "far") + frame + frame);
+    test::writeFile(work_ + "/" + input, test::deflateZlib(movie));
+  }
+  const auto run = convert(R"({"resourceType":"svga","inputPath":")" + input + R"(","dynamicItems":[{"sourceTag":")" +
+                           c.tag + R"(","sourceType":"img","maskPath":"-"}]})");
   EXPECT_EQ(run.exitCode, 255) << run.output;
-  EXPECT_NE(run.output.find("AnimTool\tError:dynamic item \"nosuch\": no sprite of "), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find(" has this tag\n"), std::string::npos) << run.output;
+  const std::string line = std::string("AnimTool\tError:dynamic item \"") + c.tag + "\": ";
+  const auto at = run.output.find(line);
+  ASSERT_NE(at, std::string::npos) << run.output;
+  const std::string rest = run.output.substr(at + line.size(), run.output.find('\n', at) - at - line.size());
+  EXPECT_NE(rest.find(input + c.reason), std::string::npos) << rest;
 }
+
+INSTANTIATE_TEST_SUITE_P(Items, ZovtoolSvgaEmptyMask,
+                         testing::Values(EmptyMaskCase{"NoSpriteHasTheTag", "matteBitmap_2x-zlib-pb.svga", "nosuch",
+                                                       " has this tag"},
+                                         EmptyMaskCase{"SpriteOutsideTheViewBox", "", "far",
+                                                       " with this tag never shows a picture inside the view box"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ZovtoolSvga, SmallSilentMoviesGoToTheConverterEnlarged) {
   const auto alarm = convert(R"({"resourceType":"svga","inputPath":")" + sample("alarm_1x-json-zip.svga") +

@@ -1,6 +1,7 @@
 // The SVGA road: read the file, unpack or inflate it, build the movie, draw
 // every frame and the mask frames of the dynamic keys, hand back the frame
 // rate and the audio files.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -61,6 +62,14 @@ int movieToFrames(SVGAVideoEntity entity, CommonArg& arg, const std::string& cac
   SVGADrawer drawer(entity, cacheDir, imgKeys, txtKeys);
   const int n = drawer.drawAllFrames(arg);
   if (drawer.failed()) throw ReadFailure{"drawing the frames failed"};
+  for (const KeyList* keys : {&imgKeys, &txtKeys}) {
+    if (!*keys) continue;
+    for (const std::string& key : **keys) {
+      const bool carried = std::any_of(entity.spriteList.begin(), entity.spriteList.end(),
+                                       [&](const SVGAVideoSpriteEntity& sprite) { return sprite.imageKey == key; });
+      if (carried) arg.spriteTags.push_back(key);
+    }
+  }
   if (entity.fps >= 1) {
     arg.fps = entity.fps;
   } else if (n >= 1) {
