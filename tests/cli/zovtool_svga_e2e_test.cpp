@@ -342,8 +342,7 @@ TEST_P(ZovtoolDamagedSvga, FailsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Damaged, ZovtoolDamagedSvga,
-    testing::Values(DamagedCase{"Empty", "empty.svga", "the movie has no frames",
-                                "SVGADrawer\tError:drawAllFrames fail: "},
+    testing::Values(DamagedCase{"Empty", "empty.svga", "the file is empty"},
                     DamagedCase{"NotSvga", "not_svga.svga", "the file is not a valid zlib stream"},
                     DamagedCase{"ZipSignatureOnly", "zip_signature_only.svga", "the file is not a valid zlib stream"},
                     DamagedCase{"TruncatedZlib", "truncated_zlib.svga", "malformed movie message"},

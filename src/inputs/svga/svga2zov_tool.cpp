@@ -137,6 +137,7 @@ int open(CommonArg& arg, const KeyList& imgKeys, const KeyList& txtKeys) {
     const auto cleaned = TempDirUtil::cleanWorkDirFor(input);
     if (!cleaned) throw ReadFailure{cleaned.error().text + " and would be deleted when that folder is emptied"};
     const std::string& cacheDir = *cleaned;
+    if (bytes.empty()) throw ReadFailure{"the file is empty"};
     if (isZip(bytes)) {
       LogUtil::logInfo(kTag, "decode from zip file");
       {
