@@ -349,7 +349,9 @@ INSTANTIATE_TEST_SUITE_P(
                     DamagedCase{"DotDotEntry", "dotdot_entry.svga", "unzip stopped: Found Zip Path Traversal"},
                     DamagedCase{"OversizeEntry", "oversize_entry.svga", "unzip stopped: an archive entry is larger"},
                     DamagedCase{"MovieInFolder", "movie_in_folder.svga",
-                                "the archive holds no movie.binary or movie.spec at its top level"}),
+                                "the archive holds no movie.binary or movie.spec at its top level"},
+                    DamagedCase{"LinkEntry", "link_entry.svga",
+                                "the archive's movie.binary is a symbolic link, not a movie"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "common/file_util.h"
@@ -95,8 +96,15 @@ void report(const std::string& message) {
   LogUtil::logError(kTag, message);
 }
 
+// The unpacking writes a link entry as a plain file holding the link's target,
+// which would be decoded as the movie.
+void refuseLink(std::span<const std::uint8_t> archive, const std::string& name) {
+  if (SvgaUtil::isLinkEntry(archive, name))
+    throw ReadFailure{"the archive's " + name + " is a symbolic link, not a movie"};
+}
+
 int openUnzipped(const std::string& input, const std::string& cacheDir, CommonArg& arg, const KeyList& imgKeys,
-                 const KeyList& txtKeys) {
+                 const KeyList& txtKeys, std::span<const std::uint8_t> archive) {
   const std::string binary = cacheDir + "/movie.binary";
   const std::string spec = cacheDir + "/movie.spec";
   std::error_code ec;
@@ -104,11 +112,13 @@ int openUnzipped(const std::string& input, const std::string& cacheDir, CommonAr
   try {
     if (fs::is_regular_file(fs::symlink_status(binary, ec))) {
       used = binary;
+      refuseLink(archive, "movie.binary");
       const auto bytes = readWhole(binary);
       return openMessage(bytes, arg, cacheDir, imgKeys, txtKeys);
     }
     if (fs::is_regular_file(fs::symlink_status(spec, ec))) {
       used = spec;
+      refuseLink(archive, "movie.spec");
       const auto bytes = readWhole(spec);
       const auto document =
           orFail(parseMovieSpec(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
@@ -149,7 +159,7 @@ int open(CommonArg& arg, const KeyList& imgKeys, const KeyList& txtKeys) {
         LogUtil::logInfo(kTag, "unzip success");
         if (!unzipped) LogUtil::logError(kTag, input + ": " + unzipped.error().text);
       }
-      return openUnzipped(input, cacheDir, arg, imgKeys, txtKeys);
+      return openUnzipped(input, cacheDir, arg, imgKeys, txtKeys, bytes);
     }
     LogUtil::logInfo(kTag, "inflate start");
     const auto inflated = orFail(SvgaUtil::inflate(bytes));
