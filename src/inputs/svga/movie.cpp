@@ -72,8 +72,8 @@ class ImageStore {
 
 // A bitmap's header is read before its pixels: one that claims far more than
 // the view box can show is left out, as one that does not decode, instead of
-// costing its claim in memory first. A picture whose header cannot be read
-// goes to the decoder as before.
+// costing its claim in memory first. A picture whose header tells no size
+// goes to the decoder, which keeps its own bound.
 bool claimFits(const SVGAVideoEntity& movie, const std::optional<ImageUtil::PictureSize>& size,
                const std::string& key) {
   if (!size) return true;
