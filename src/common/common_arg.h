@@ -80,6 +80,10 @@ struct CommonArg {
   bool isZuxx = false;
   SrcList srcList;
   MaskFrameList frameList;
+  // The item tags that some sprite of the SVGA movie carries, set by its
+  // reader: an item whose masks stay empty is told apart from one whose tag
+  // names no sprite.
+  std::vector<std::string> spriteTags;
 
   // Layout of the packed frame, set by the check.
   FrameRect rgbFrame;

@@ -1,5 +1,6 @@
 #include "engine/anim_tool.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -27,7 +28,12 @@ constexpr std::string_view kTag = "AnimTool";
 // renderer draws a mask frame for every tag, left empty when no sprite has it.
 std::string missingMaskReason(const CommonArg& arg, const SrcEntry& src) {
   const std::string item = "dynamic item \"" + src.srcTag + "\": ";
-  if (arg.effectiveType() == kResSvga) return item + "no sprite of " + arg.svgaFilePath.value_or("") + " has this tag";
+  if (arg.effectiveType() == kResSvga) {
+    const std::string file = arg.svgaFilePath.value_or("");
+    if (std::find(arg.spriteTags.begin(), arg.spriteTags.end(), src.srcTag) != arg.spriteTags.end())
+      return item + "the sprite of " + file + " with this tag never shows a picture inside the view box";
+    return item + "no sprite of " + file + " has this tag";
+  }
   const std::string folder = lastElement(src.maskPath);
   if (!pathExists(withSlash(src.maskPath) + "000.png")) return item + "its mask folder " + folder + " has no 000.png";
   return item + "its mask frames in " + folder + " are empty";

@@ -150,9 +150,7 @@ namespace {
 // the first frame.
 std::vector<AudioClip> clipsOf(const CommonArg& arg, std::size_t count) {
   std::vector<AudioClip> clips(count);
-  if (arg.effectiveType() == kResSvga) {
-    std::copy_n(arg.audioClips.begin(), std::min(count, arg.audioClips.size()), clips.begin());
-  }
+  std::copy_n(arg.audioClips.begin(), std::min(count, arg.audioClips.size()), clips.begin());
   return clips;
 }
 
@@ -168,12 +166,12 @@ std::vector<std::string> mergeAudioArgs(const CommonArg& arg) {
     argv.push_back(absolutePath(file));
   }
   argv.push_back("-filter_complex");
-  const std::vector<AudioClip> clips = clipsOf(arg, audio.size());
-  // One clip from the start of the movie and of its file is the common case
-  // and keeps the plain merge.
-  const bool plain = clips.size() <= 1 && (clips.empty() || (clips[0].startFrame <= 0 && clips[0].startTime <= 0));
-  argv.push_back(plain ? buildAudioConcatFilter(int(audio.size()))
-                       : buildAudioPlacementFilter(clips, arg.fps, arg.totalFrame));
+  // A movie's clips, a single one from its first frame too, sound from their
+  // start frame to their end frame and stop with the video; the audio file
+  // given with other inputs is joined as it is.
+  argv.push_back(arg.effectiveType() == kResSvga
+                     ? buildAudioPlacementFilter(clipsOf(arg, audio.size()), arg.fps, arg.totalFrame)
+                     : buildAudioConcatFilter(int(audio.size())));
   for (const char* a : {"-map", "0:v", "-map", "[a]", "-c:v", "copy", "-c:a", "aac", "-y"}) argv.push_back(a);
   argv.push_back(w + std::string(kTmpVideoAudioName));
   return argv;

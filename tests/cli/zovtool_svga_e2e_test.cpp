@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <optional>
+#include <vector>
 
 #include "cli/zovtool_run.h"
 #include "common/image_util.h"
@@ -78,6 +80,15 @@ void expectReferenceFrames(const std::string& product, const std::string& name) 
   EXPECT_GE(compared, 4);
 }
 
+// A clip of a sine tone in the movies that convertClips makes.
+struct ClipSpec {
+  const char* key;
+  int startFrame;
+  double toneSeconds;
+  std::optional<int> endFrame;
+  int frequency = 440;
+};
+
 class ZovtoolSvga : public ZovtoolRun {
  protected:
   std::string sample(const std::string& name) {
@@ -99,6 +110,26 @@ class ZovtoolSvga : public ZovtoolRun {
     const std::string movie = test::readFile(unpacked + "/movie.binary") + sound;
     test::writeFile(work_ + "/" + name, test::zipOf({{"movie.binary", movie}}));
   }
+
+  // The product of a movie of 160 frames at 20 fps (8 s) with these clips.
+  std::string convertClips(const std::vector<ClipSpec>& clips) {
+    using namespace test::wire;
+    std::string movie = bytesField(2, floatField(1, 64) + floatField(2, 64) + int32Field(3, 20) + int32Field(4, 160));
+    for (const ClipSpec& clip : clips) {
+      const std::string file = work_ + "/" + clip.key + ".mp3";
+      test::makeTone(file, clip.toneSeconds, clip.frequency);
+      movie += bytesField(3, bytesField(1, clip.key) + bytesField(2, test::readFile(file)));
+      movie += bytesField(5, bytesField(1, clip.key) + int32Field(2, clip.startFrame) +
+                                 (clip.endFrame ? int32Field(3, *clip.endFrame) : "") +
+                                 int32Field(5, int(clip.toneSeconds * 1000)));
+    }
+    test::writeFile(work_ + "/clips.svga", test::deflateZlib(movie));
+    const auto run = convert(R"({"resourceType":"svga","inputPath":"clips.svga"})");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string product = work_ + "/out/clips.mp4";
+    EXPECT_EQ(test::probeVideo(product).frames, 160);
+    return product;
+  }
 };
 
 TEST_F(ZovtoolSvga, MovieWithAudioTakesTheVideoRoadUnenlarged) {
@@ -114,27 +145,39 @@ TEST_F(ZovtoolSvga, MovieWithAudioTakesTheVideoRoadUnenlarged) {
   EXPECT_EQ(config["info"]["fps"], 60);
   const auto audio = test::probeAudio(product);
   EXPECT_EQ(audio.codec, "aac");
+  // Its one clip, from frame 0 to frame 59, is 0.983 s of a 1.959 s file.
   EXPECT_GT(audio.durationSeconds, 0.9);
+  EXPECT_LE(audio.durationSeconds, 1.0);
   EXPECT_FALSE(fs::exists(test::tempDir() + "/zov/audio_biling_2x-zlib-pb"));  // cleaned after delivery
 }
 
+struct ClipTimingCase {
+  const char* name;
+  std::vector<ClipSpec> clips;
+  double soundSeconds;
+};
+void PrintTo(const ClipTimingCase& c, std::ostream* os) { *os << c.name; }
+
+class ZovtoolSvgaClips : public ZovtoolSvga, public testing::WithParamInterface<ClipTimingCase> {};
+
+TEST_P(ZovtoolSvgaClips, SoundStopsAtTheEndFrameAndWithTheVideo) {
+  const ClipTimingCase& c = GetParam();
+  const std::string product = convertClips(c.clips);
+  EXPECT_NEAR(test::probeAudio(product).durationSeconds, c.soundSeconds, 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Movies, ZovtoolSvgaClips,
+    testing::Values(ClipTimingCase{"OneClipFromTheStartEndingEarly", {{"a", 0, 6, 60}}, 3.0},
+                    ClipTimingCase{"OneClipFromTheStartLongerThanTheVideo", {{"a", 0, 12, std::nullopt}}, 8.0},
+                    ClipTimingCase{"OneClipEndingPastTheVideo", {{"a", 0, 12, 200}}, 8.0},
+                    ClipTimingCase{"LaterClipEndingEarly", {{"a", 20, 6, 80}}, 4.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ZovtoolSvga, OverlappingClipsMixIntoOneSoundtrackAsLongAsTheVideo) {
-  using namespace test::wire;
-  // 160 frames at 20 fps: 8 s. A 440 Hz clip of 4 s from frame 0 and a
-  // 660 Hz clip of 6 s from frame 60 (3 s), which the video cuts at 8 s.
-  test::makeTone(work_ + "/a.mp3", 4, 440);
-  test::makeTone(work_ + "/b.mp3", 6, 660);
-  const auto clip = [&](const char* key, int startFrame, int totalTime) {
-    return bytesField(3, bytesField(1, key) + bytesField(2, test::readFile(work_ + "/" + key + ".mp3"))) +
-           bytesField(5, bytesField(1, key) + int32Field(2, startFrame) + int32Field(5, totalTime));
-  };
-  const std::string params = floatField(1, 64) + floatField(2, 64) + int32Field(3, 20) + int32Field(4, 160);
-  const std::string movie = bytesField(2, params) + clip("a", 0, 4000) + clip("b", 60, 6000);
-  test::writeFile(work_ + "/clips.svga", test::deflateZlib(movie));
-  const auto run = convert(R"({"resourceType":"svga","inputPath":"clips.svga"})");
-  ASSERT_EQ(run.exitCode, 0) << run.output;
-  const std::string product = work_ + "/out/clips.mp4";
-  EXPECT_EQ(test::probeVideo(product).frames, 160);
+  // A 440 Hz clip of 4 s from frame 0 and a 660 Hz clip of 6 s from frame 60
+  // (3 s), which the video cuts at 8 s.
+  const std::string product = convertClips({{"a", 0, 4, std::nullopt}, {"b", 60, 6, std::nullopt, 660}});
   const auto audio = test::probeAudio(product);
   EXPECT_NEAR(audio.durationSeconds, 8.0, 0.1);
   const double first = test::meanVolume(product, 1.0, 1.5);   // the first clip alone
@@ -160,14 +203,49 @@ TEST_F(ZovtoolSvga, DynamicItemOnTheBitmapSpriteGetsMasks) {
   expectReferenceFrames(product, "matteBitmap_2x-zlib-pb");
 }
 
-TEST_F(ZovtoolSvga, DynamicItemWithoutItsSpriteSaysWhy) {
-  const std::string input = sample("matteBitmap_2x-zlib-pb.svga");
-  const auto run = convert(R"({"resourceType":"svga","inputPath":")" + input +
-                           R"(","dynamicItems":[{"sourceTag":"nosuch","sourceType":"img","maskPath":"-"}]})");
+// A dynamic item whose masks stay empty fails the conversion with the reason.
+struct EmptyMaskCase {
+  const char* name;
+  const char* sample;  // a sample file, or "" for a 64 x 64 movie whose bitmap sprite "far" stands outside the view box
+  const char* tag;
+  const char* reason;  // after the file's path
+};
+void PrintTo(const EmptyMaskCase& c, std::ostream* os) { *os << c.name; }
+
+class ZovtoolSvgaEmptyMask : public ZovtoolSvga, public testing::WithParamInterface<EmptyMaskCase> {};
+
+TEST_P(ZovtoolSvgaEmptyMask, SaysWhyTheItemHasNoMask) {
+  using namespace test::wire;
+  const EmptyMaskCase& c = GetParam();
+  std::string input = "far.svga";
+  if (*c.sample) {
+    input = sample(c.sample);
+  } else {
+    const std::string away = floatField(1, 1) + floatField(4, 1) + floatField(5, 1000) + floatField(6, 1000);
+    const std::string frame =
+        bytesField(2, floatField(1, 1) + bytesField(2, floatField(3, 8) + floatField(4, 8)) + bytesField(3, away));
+    const std::string movie =
+        bytesField(2, floatField(1, 64) + floatField(2, 64) + int32Field(3, 20) + int32Field(4, 2)) +
+        bytesField(3, bytesField(1, "far") + bytesField(2, test::pngBytes(8, 8, 0xFFFF0000u))) +
+        bytesField(4, bytesField(1, "far") + frame + frame);
+    test::writeFile(work_ + "/" + input, test::deflateZlib(movie));
+  }
+  const auto run = convert(R"({"resourceType":"svga","inputPath":")" + input + R"(","dynamicItems":[{"sourceTag":")" +
+                           c.tag + R"(","sourceType":"img","maskPath":"-"}]})");
   EXPECT_EQ(run.exitCode, 255) << run.output;
-  EXPECT_NE(run.output.find("AnimTool\tError:dynamic item \"nosuch\": no sprite of "), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find(" has this tag\n"), std::string::npos) << run.output;
+  const std::string line = std::string("AnimTool\tError:dynamic item \"") + c.tag + "\": ";
+  const auto at = run.output.find(line);
+  ASSERT_NE(at, std::string::npos) << run.output;
+  const std::string rest = run.output.substr(at + line.size(), run.output.find('\n', at) - at - line.size());
+  EXPECT_NE(rest.find(input + c.reason), std::string::npos) << rest;
 }
+
+INSTANTIATE_TEST_SUITE_P(Items, ZovtoolSvgaEmptyMask,
+                         testing::Values(EmptyMaskCase{"NoSpriteHasTheTag", "matteBitmap_2x-zlib-pb.svga", "nosuch",
+                                                       " has this tag"},
+                                         EmptyMaskCase{"SpriteOutsideTheViewBox", "", "far",
+                                                       " with this tag never shows a picture inside the view box"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ZovtoolSvga, SmallSilentMoviesGoToTheConverterEnlarged) {
   const auto alarm = convert(R"({"resourceType":"svga","inputPath":")" + sample("alarm_1x-json-zip.svga") +
@@ -264,15 +342,16 @@ TEST_P(ZovtoolDamagedSvga, FailsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Damaged, ZovtoolDamagedSvga,
-    testing::Values(DamagedCase{"Empty", "empty.svga", "the movie has no frames",
-                                "SVGADrawer\tError:drawAllFrames fail: "},
+    testing::Values(DamagedCase{"Empty", "empty.svga", "the file is empty"},
                     DamagedCase{"NotSvga", "not_svga.svga", "the file is not a valid zlib stream"},
                     DamagedCase{"ZipSignatureOnly", "zip_signature_only.svga", "the file is not a valid zlib stream"},
                     DamagedCase{"TruncatedZlib", "truncated_zlib.svga", "malformed movie message"},
                     DamagedCase{"DotDotEntry", "dotdot_entry.svga", "unzip stopped: Found Zip Path Traversal"},
                     DamagedCase{"OversizeEntry", "oversize_entry.svga", "unzip stopped: an archive entry is larger"},
                     DamagedCase{"MovieInFolder", "movie_in_folder.svga",
-                                "the archive holds no movie.binary or movie.spec at its top level"}),
+                                "the archive holds no movie.binary or movie.spec at its top level"},
+                    DamagedCase{"LinkEntry", "link_entry.svga",
+                                "the archive's movie.binary is a symbolic link, not a movie"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -62,21 +62,37 @@ TEST(VideoSteps, EncodeArgumentsFollowTheCodecAndRateMode) {
                                                "/t/50%/1000/output/tmp_video.mp4"}));
 }
 
-TEST(VideoSteps, OneClipFromTheStartKeepsThePlainMerge) {
+// A movie's one clip from its first frame is cut at its end frame and at the
+// video's end like any other; the audio file given with frames is joined whole.
+TEST(VideoSteps, OneClipFromTheStartStopsWhereTheMovieSaysAndUserAudioIsJoined) {
   EXPECT_EQ(VideoSteps::buildAudioConcatFilter(1), "[1:a]concat=n=1:v=0:a=1[a]");
   EXPECT_EQ(VideoSteps::buildAudioConcatFilter(3), "[1:a][2:a][3:a]concat=n=3:v=0:a=1[a]");
   CommonArg arg;
   arg.resMediaType = kResSvga;
   arg.svgaFilePath = "/w/a.svga";
+  arg.totalFrame = 60;
   arg.audioList = {"concat:x.mp3"};
-  arg.audioClips = {{0, 0, 40}};  // an end frame alone does not change the command
+  arg.audioClips = {{0, 0, 40}};
   const Args argv = VideoSteps::mergeAudioArgs(arg);
   const std::string w = TempDirUtil::zovRoot() + "/a/zov_frames/output/";
   // A relative name shaped like a protocol reaches ffmpeg as a plain file path.
   EXPECT_EQ(argv[4].front(), '/');
-  EXPECT_EQ(argv,
-            (Args{"ffmpeg", "-i", w + "tmp_video.mp4", "-i", argv[4], "-filter_complex", "[1:a]concat=n=1:v=0:a=1[a]",
-                  "-map", "0:v", "-map", "[a]", "-c:v", "copy", "-c:a", "aac", "-y", w + "tmp_video_audio.mp4"}));
+  EXPECT_EQ(argv, (Args{"ffmpeg", "-i", w + "tmp_video.mp4", "-i", argv[4], "-filter_complex",
+                        "[1:a]atrim=start=0.000000:duration=1.600000,asetpts=PTS-STARTPTS,adelay=delays=0:all=1[c1];"
+                        "[c1]anull,atrim=end=2.400000[a]",
+                        "-map", "0:v", "-map", "[a]", "-c:v", "copy", "-c:a", "aac", "-y", w + "tmp_video_audio.mp4"}));
+
+  CommonArg png;
+  png.resMediaType = kResPng;
+  png.inputPngDirPath = "/w/frames";
+  png.workRootDir = "/t/1000";
+  png.totalFrame = 60;
+  png.needAudio = true;
+  png.audioPath = "/w/song.mp3";
+  EXPECT_EQ(VideoSteps::mergeAudioArgs(png),
+            (Args{"ffmpeg", "-i", "/t/1000/output/tmp_video.mp4", "-i", "/w/song.mp3", "-filter_complex",
+                  "[1:a]concat=n=1:v=0:a=1[a]", "-map", "0:v", "-map", "[a]", "-c:v", "copy", "-c:a", "aac", "-y",
+                  "/t/1000/output/tmp_video_audio.mp4"}));
 }
 
 TEST(VideoSteps, ClipsPlayWhereTheMovieStartsThem) {

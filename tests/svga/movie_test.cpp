@@ -99,6 +99,39 @@ TEST(MovieMessage, ImagesPastTheBudgetAreLeftOut) {
   EXPECT_EQ(SVGAVideoEntity::fromMessage(m, dir).value().imageMap.size(), 4u);
 }
 
+// A header claiming far more than the view box shows is refused before its
+// pixels are decoded, from the movie's bytes, from a file beside it and in
+// the JSON form alike; the bitmap is left out as one that does not decode.
+TEST(MovieImages, BitmapsClaimingFarMoreThanTheViewBoxAreLeftOutUndecoded) {
+  const std::string dir = test::makeScratchDir("claims");
+  const std::string forged = test::pngClaiming(16000, 16000);
+  test::writeFile(dir + "/besides.png", forged);
+  test::writeFile(dir + "/named.png", forged);
+  MovieEntity m;
+  m.params = svga2zov::MovieParams{400, 400, 30, 1};
+  m.images = {{"forged", bytesOf(forged)},
+              {"besides", bytesOf("not an image")},
+              {"real", bytesOf(test::pngBytes(600, 500, 0xFF00FF00u))}};
+  const json document = {{"movie", {{"viewBox", {{"width", 400}, {"height", 400}}}}},
+                         {"images", {{"named", "named.png"}, {"real", "real.png"}}}};
+  testing::internal::CaptureStderr();
+  const auto message = messageMovie(m, dir);
+  const auto spec = jsonMovie(document, dir);
+  const std::string printed = testing::internal::GetCapturedStderr();
+  for (const auto* movie : {&message, &spec}) {
+    ASSERT_EQ(movie->imageMap.size(), 1u);
+    EXPECT_EQ(movie->imageMap.at("real").width, 600);
+  }
+  for (const char* key : {"forged", "besides", "named"}) {
+    EXPECT_NE(printed.find(std::string("the image \"") + key +
+                           "\" is left out: it claims 16000 x 16000 pixels, more than the 16777216 allowed on an "
+                           "area of 400 x 400"),
+              std::string::npos)
+        << printed;
+  }
+  EXPECT_EQ(test::readFile(dir + "/forged.png"), forged);  // written as any undecodable entry is
+}
+
 TEST(MovieMessage, UnsafeImageKeysTouchNoFile) {
   const std::string root = test::makeScratchDir("unsafe");
   const std::string dir = root + "/cache";

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/temp_dir_util.h"
+#include "common/work_area.h"
 #include "inputs/svga/svga_reader.h"
 #include "support/test_support.h"
 #include "svga/svga_test_util.h"
@@ -156,6 +157,23 @@ INSTANTIATE_TEST_SUITE_P(
                    {"movie.binary"}},
         ReaderCase{"ZipSignatureAloneIsNoZlibStream", std::string("PK\x03\x04", 4), 0, 25, {}, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A long-lived process (the window) can be handed a file from its own work
+// folder, which preparing that folder would delete.
+TEST(SvgaReaderRefusal, InputInsideItsOwnWorkFolderIsRefusedAndKept) {
+  const std::string input = WorkArea::runDir() + "/kept/kept.svga";
+  const std::string movie = test::deflateZlib(params(30, 2));
+  test::writeFile(input, movie);
+  CommonArg arg;
+  arg.resMediaType = kResSvga;
+  arg.svgaFilePath = input;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Svga2ZovTool::open(arg, std::nullopt, std::nullopt), 0);
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("Svga2ZovTool\tError:" + input + ": the input lies inside its own work folder"), std::string::npos)
+      << log;
+  EXPECT_EQ(test::readFile(input), movie);
+}
 
 TEST(SvgaReaderAtOnce, TwoReadingsEachGetTheirOwnMovie) {
   const std::string first = test::zipOf({{"movie.binary", params(30, 3)}});

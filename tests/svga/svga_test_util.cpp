@@ -156,4 +156,16 @@ std::string pngBytes(int width, int height, std::uint32_t argb) {
   return std::string(data.constData(), static_cast<std::size_t>(data.size()));
 }
 
+std::string pngClaiming(std::uint32_t width, std::uint32_t height) {
+  std::string png = pngBytes(1, 1, 0xFFFF0000u);
+  const auto put32 = [&](std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) png[at + std::size_t(i)] = char(value >> (24 - 8 * i));
+  };
+  // IHDR: type at 12, width at 16, height at 20, 13 bytes of data, the checksum of type and data at 29.
+  put32(16, width);
+  put32(20, height);
+  put32(29, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17)));
+  return png;
+}
+
 }  // namespace zov::test

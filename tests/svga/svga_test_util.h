@@ -47,4 +47,8 @@ void unzipTopLevel(const std::string& archivePath, const std::string& folder);
 // The bytes of a small valid PNG (w x h, one opaque colour).
 std::string pngBytes(int width, int height, std::uint32_t argb);
 
+// A PNG of a few hundred bytes whose header, checksum included, claims
+// width x height: its data holds one pixel, so it cannot decode.
+std::string pngClaiming(std::uint32_t width, std::uint32_t height);
+
 }  // namespace zov::test

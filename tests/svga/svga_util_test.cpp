@@ -61,6 +61,33 @@ TEST(SvgaUtil, UnzipWritesTopLevelFilesOnly) {
   EXPECT_EQ(unzipInto(zipOf({}), root + "/empty").out, std::string(kPrepare) + kComplete);
 }
 
+// The unpacking cannot see a link in a zip's local headers; the central
+// directory tells, for the last entry of a name.
+TEST(SvgaUtil, LinkEntriesAreToldFromTheCentralDirectory) {
+  struct Case {
+    const char* name;
+    std::string zip;
+    bool link;
+  };
+  const std::string linked = zipOf({{"a.png", "a"}, {"movie.binary", "/etc/passwd", true}});
+  std::string commented = linked;
+  commented[commented.size() - 2] = 5;  // the end record's comment length
+  commented += "hello";
+  const Case cases[] = {
+      {"link", linked, true},
+      {"link in a zip with a comment", commented, true},
+      {"plain file", zipOf({{"movie.binary", "m"}}), false},
+      {"plain file after the link", zipOf({{"movie.binary", "/x", true}, {"movie.binary", "m"}}), false},
+      {"link after the plain file", zipOf({{"movie.binary", "m"}, {"movie.binary", "/x", true}}), true},
+      {"other name", zipOf({{"movie.binaryx", "/x", true}}), false},
+      {"directory cut off", linked.substr(0, linked.size() - 30), false},
+      {"no end record", linked.substr(0, linked.size() - 22), false},
+      {"not a zip", "PK\x05\x06", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SvgaUtil::isLinkEntry(test::wire::span(c.zip), "movie.binary"), c.link) << c.name;
+}
+
 TEST(SvgaUtil, UnzipStopsAtDamageAndKeepsWhatCameBefore) {
   const std::string root = test::makeScratchDir("unzip-damage");
   struct Case {

@@ -10,6 +10,7 @@
 #include "common/json_util.h"
 #include "common/log_util.h"
 #include "common/md5_util.h"
+#include "common/number_text.h"
 #include "common/path_text.h"
 #include "common/temp_dir_util.h"
 
@@ -69,6 +70,32 @@ class ImageStore {
   std::uint64_t usedBytes_ = 0;
 };
 
+// A bitmap's header is read before its pixels: one that claims far more than
+// the view box can show is left out, as one that does not decode, instead of
+// costing its claim in memory first. A picture whose header tells no size
+// goes to the decoder, which keeps its own bound.
+bool claimFits(const SVGAVideoEntity& movie, const std::optional<ImageUtil::PictureSize>& size,
+               const std::string& key) {
+  if (!size) return true;
+  const Status fits =
+      ImageUtil::checkClaimedSize(*size, doubleToLong(movie.videoSize.width), doubleToLong(movie.videoSize.height));
+  if (!fits) printError("the image \"" + key + "\" is left out: it " + fits.error().text);
+  return fits.ok();
+}
+
+std::optional<Image> readBitmap(const SVGAVideoEntity& movie, std::span<const std::uint8_t> bytes,
+                                const std::string& key) {
+  if (!claimFits(movie, ImageUtil::readSize(bytes), key)) return std::nullopt;
+  return ImageUtil::read(bytes);
+}
+
+std::optional<Image> readBitmapFile(const SVGAVideoEntity& movie, const std::string& path, const std::string& key) {
+  auto picture = ImageUtil::PictureFile::open(path);
+  if (!picture) return ImageUtil::read(path);
+  if (!claimFits(movie, picture->size(), key)) return std::nullopt;
+  return picture->decode();
+}
+
 std::string withoutMatte(std::string key) {
   static constexpr std::string_view kMatte = ".matte";
   for (std::size_t at = key.find(kMatte); at != std::string::npos; at = key.find(kMatte, at))
@@ -87,8 +114,8 @@ void loadMessageImages(SVGAVideoEntity& movie, std::uint64_t budgetBytes) {
     // Values this short are file names, not pictures: only the file the
     // archive brought under the key can serve, and none is made for them.
     if (bytes.size() < 4 && path.empty()) continue;
-    auto image = ImageUtil::read(std::span<const std::uint8_t>(bytes));
-    if (!image && !path.empty()) image = ImageUtil::read(path);
+    auto image = readBitmap(movie, bytes, key);
+    if (!image && !path.empty()) image = readBitmapFile(movie, path, key);
     if (path.empty() && !writeFileBytes(*file, bytes)) {
       printError("cannot write the image file " + *file);
       return;
@@ -109,7 +136,7 @@ void loadJsonImages(SVGAVideoEntity& movie, const json& document) {
     if (!fileInside(absolutePath(movie.cacheDir), key, ".png")) continue;
     const std::string path = movie.bitmapPath(value.get_ref<const std::string&>(), key);
     if (path.empty()) continue;
-    auto image = ImageUtil::read(path);
+    auto image = readBitmapFile(movie, path, key);
     if (image && !store.store(withoutMatte(key), std::move(*image))) return;
   }
 }

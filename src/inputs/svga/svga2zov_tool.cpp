@@ -1,10 +1,12 @@
 // The SVGA road: read the file, unpack or inflate it, build the movie, draw
 // every frame and the mask frames of the dynamic keys, hand back the frame
 // rate and the audio files.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "common/file_util.h"
@@ -61,6 +63,14 @@ int movieToFrames(SVGAVideoEntity entity, CommonArg& arg, const std::string& cac
   SVGADrawer drawer(entity, cacheDir, imgKeys, txtKeys);
   const int n = drawer.drawAllFrames(arg);
   if (drawer.failed()) throw ReadFailure{"drawing the frames failed"};
+  for (const KeyList* keys : {&imgKeys, &txtKeys}) {
+    if (!*keys) continue;
+    for (const std::string& key : **keys) {
+      const bool carried = std::any_of(entity.spriteList.begin(), entity.spriteList.end(),
+                                       [&](const SVGAVideoSpriteEntity& sprite) { return sprite.imageKey == key; });
+      if (carried) arg.spriteTags.push_back(key);
+    }
+  }
   if (entity.fps >= 1) {
     arg.fps = entity.fps;
   } else if (n >= 1) {
@@ -86,8 +96,15 @@ void report(const std::string& message) {
   LogUtil::logError(kTag, message);
 }
 
+// The unpacking writes a link entry as a plain file holding the link's target,
+// which would be decoded as the movie.
+void refuseLink(std::span<const std::uint8_t> archive, const std::string& name) {
+  if (SvgaUtil::isLinkEntry(archive, name))
+    throw ReadFailure{"the archive's " + name + " is a symbolic link, not a movie"};
+}
+
 int openUnzipped(const std::string& input, const std::string& cacheDir, CommonArg& arg, const KeyList& imgKeys,
-                 const KeyList& txtKeys) {
+                 const KeyList& txtKeys, std::span<const std::uint8_t> archive) {
   const std::string binary = cacheDir + "/movie.binary";
   const std::string spec = cacheDir + "/movie.spec";
   std::error_code ec;
@@ -95,11 +112,13 @@ int openUnzipped(const std::string& input, const std::string& cacheDir, CommonAr
   try {
     if (fs::is_regular_file(fs::symlink_status(binary, ec))) {
       used = binary;
+      refuseLink(archive, "movie.binary");
       const auto bytes = readWhole(binary);
       return openMessage(bytes, arg, cacheDir, imgKeys, txtKeys);
     }
     if (fs::is_regular_file(fs::symlink_status(spec, ec))) {
       used = spec;
+      refuseLink(archive, "movie.spec");
       const auto bytes = readWhole(spec);
       const auto document =
           orFail(parseMovieSpec(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
@@ -124,7 +143,11 @@ int open(CommonArg& arg, const KeyList& imgKeys, const KeyList& txtKeys) {
   const std::string input = arg.svgaFilePath.value_or("");
   try {
     const auto bytes = readWhole(input);
-    const std::string cacheDir = TempDirUtil::prepareWorkDir(input, true);
+    // Emptying the work folder would delete an input that lies inside it.
+    const auto cleaned = TempDirUtil::cleanWorkDirFor(input);
+    if (!cleaned) throw ReadFailure{cleaned.error().text + " and would be deleted when that folder is emptied"};
+    const std::string& cacheDir = *cleaned;
+    if (bytes.empty()) throw ReadFailure{"the file is empty"};
     if (isZip(bytes)) {
       LogUtil::logInfo(kTag, "decode from zip file");
       {
@@ -136,7 +159,7 @@ int open(CommonArg& arg, const KeyList& imgKeys, const KeyList& txtKeys) {
         LogUtil::logInfo(kTag, "unzip success");
         if (!unzipped) LogUtil::logError(kTag, input + ": " + unzipped.error().text);
       }
-      return openUnzipped(input, cacheDir, arg, imgKeys, txtKeys);
+      return openUnzipped(input, cacheDir, arg, imgKeys, txtKeys, bytes);
     }
     LogUtil::logInfo(kTag, "inflate start");
     const auto inflated = orFail(SvgaUtil::inflate(bytes));

@@ -16,8 +16,8 @@ using KeyList = std::optional<std::vector<std::string>>;
 
 namespace Svga2ZovTool {
 // Draws every frame of svgaFilePath (and the mask frames of the image and
-// text keys) into the input's work folder; sets fps, audioList and
-// audioClips. Returns the number of frames drawn, 0 on failure.
+// text keys) into the input's work folder; sets fps, audioList, audioClips
+// and spriteTags. Returns the number of frames drawn, 0 on failure.
 int open(CommonArg& arg, const KeyList& imageKeys, const KeyList& textKeys);
 }  // namespace Svga2ZovTool
 

@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -126,6 +127,40 @@ Status unzip(std::span<const std::uint8_t> bytes, const std::string& destDir, co
   }
   LogUtil::logError(kTag, "================ unzip complete ================");
   return okStatus();
+}
+
+bool isLinkEntry(std::span<const std::uint8_t> bytes, std::string_view name) {
+  // Read by hand: the archive reader that goes by the central directory holds
+  // every entry of it at once, as many as a forged one claims.
+  const auto le16 = [&](std::size_t at) { return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8; };
+  const auto le32 = [&](std::size_t at) { return le16(at) | le16(at + 2) << 16; };
+  const auto signature = [&](std::size_t at, std::uint8_t kind) {
+    return bytes[at] == 0x50 && bytes[at + 1] == 0x4B && bytes[at + 2] == kind && bytes[at + 3] == kind + 1;
+  };
+  // The end record (22 bytes and a comment of up to 65535) says where the directory lies.
+  constexpr std::size_t kEndBytes = 22, kEntryBytes = 46;
+  if (bytes.size() < kEndBytes) return false;
+  std::size_t end = bytes.size() - kEndBytes;
+  const std::size_t lowest = end > 0xFFFF ? end - 0xFFFF : 0;
+  while (!signature(end, 0x05)) {
+    if (end == lowest) return false;
+    --end;
+  }
+  const std::size_t count = le16(end + 10), size = le32(end + 12), offset = le32(end + 16);
+  if (offset > end || size > end - offset) return false;
+  bool link = false;
+  for (std::size_t k = 0, at = offset; k < count && at + kEntryBytes <= offset + size && signature(at, 0x01); ++k) {
+    const std::size_t nameBytes = le16(at + 28);
+    const std::size_t next = at + kEntryBytes + nameBytes + le16(at + 30) + le16(at + 32);
+    if (next > offset + size) break;
+    if (std::string_view(reinterpret_cast<const char*>(bytes.data() + at + kEntryBytes), nameBytes) == name) {
+      // Unix (3) and macOS (19) keep the file mode in the upper half of the external attributes.
+      const std::uint32_t system = le16(at + 4) >> 8, mode = le32(at + 38) >> 16;
+      link = (system == 3 || system == 19) && (mode & S_IFMT) == S_IFLNK;
+    }
+    at = next;
+  }
+  return link;
 }
 
 Result<std::vector<std::uint8_t>> inflate(std::span<const std::uint8_t> compressed, std::uint64_t maxBytes) {
