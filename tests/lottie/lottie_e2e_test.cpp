@@ -80,6 +80,24 @@ TEST_F(ZovtoolRun, ImageSequenceBecomesFramesInTheProduct) {
   }
 }
 
+// Shape and text layers are drawn by the converter, whatever the assets beside them.
+TEST_F(ZovtoolRun, ShapeAndTextLayersBesideTwoPicturesGoWholeToTheConverter) {
+  const std::string scratch = work_ + "/picture.png";
+  const std::string document =
+      R"({"v":"5.7","fr":25,"w":64,"h":48,"ip":0,"op":10,"assets":[{"id":"a","u":"","p":")" +
+      test::embeddedPng(test::samplePicture(8, 8, 1), scratch) + R"("},{"id":"b","u":"","p":")" +
+      test::embeddedPng(test::samplePicture(6, 4, 2), scratch) +
+      R"("}],"layers":[{"ty":5,"ind":1,"ks":{"p":{"k":[0,0]},"a":{"k":[0,0]}},"t":{"d":{"k":[{"s":{"t":"hi"}}]}}},
+          {"ty":4,"ind":2,"ks":{"p":{"k":[0,0]},"a":{"k":[0,0]}},"shapes":[]}]})";
+  test::writeFile(work_ + "/mixed.json", document);
+  const auto run = convert(lottieCommand("mixed.json"));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const auto entries = test::readZipEntries(work_ + "/out/mixed.wymp4");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(nlohmann::json::parse(entries[0].second)["source"], "document");
+  EXPECT_EQ(entries[1].second, document);
+}
+
 struct HostileCase {
   const char* file;  // in tests/fixtures/damaged, copied beside the command; or a name that does not exist
   const char* line;  // a fragment of the error line
