@@ -28,12 +28,18 @@ namespace LottieCache {
 // document goes whole to converterCmd with fps, which leaves
 // "lottieFrames.qaz". Returns the layer count, 1 after a converter that
 // exited with 0, -1 on the failures it logs (and on an input that cannot be
-// copied or lies inside its own work folder). A broken document, picture or
-// file throws std::exception whose message names the input and the cause.
+// copied or lies inside its own work folder). A document above
+// kMaxDocumentBytes, a broken document, picture or file throws
+// std::exception whose message names the input and the cause.
 int createLottieFrames(CommonArg& arg);
 
 // The sides a canvas may have, in pixels.
 inline constexpr std::int32_t kMaxCanvasSide = 16384;
+
+// The largest document read. Parsed, a document of embedded pictures takes
+// about 3 times its size and one of many small objects up to 38 times, so a
+// document at the limit peaks near 130 MB or, at the very worst, 1.3 GB.
+inline constexpr std::uint64_t kMaxDocumentBytes = std::uint64_t(32) << 20;
 
 // T/zov/B; with clean set it is deleted and made again, else nothing changes.
 std::string lottieWorkDir(const std::string& inputPath, bool clean);

@@ -53,9 +53,19 @@ void requireCanvas(std::int32_t w, std::int32_t h, const std::string& what) {
                              " is outside 1 to " + std::to_string(kMaxCanvasSide) + " pixels a side");
 }
 
+// Refused before anything is read or copied: a document beyond the limit costs
+// gigabytes to parse.
+void requireDocumentSize(const Work& work) {
+  std::error_code ec;
+  const std::uintmax_t bytes = fs::file_size(work.input, ec);
+  if (!ec && bytes > kMaxDocumentBytes)
+    fail(work, "the document is " + std::to_string(bytes) + " bytes, more than the limit of " +
+                   std::to_string(kMaxDocumentBytes) + " bytes");
+}
+
 // The document as UTF-8 text: a malformed byte is an error, never repaired.
 std::string readDocument(const Work& work, const std::string& copy) {
-  auto bytes = readFileBytes(copy);
+  auto bytes = readFileBytes(copy, kMaxDocumentBytes);
   if (!bytes) fail(work, bytes.error().text);
   std::string text(bytes->begin(), bytes->end());
   if (!isValidUtf8(text)) fail(work, "the document is not valid UTF-8");
@@ -241,6 +251,7 @@ std::string lottieFramesDir(const std::string& inputPath) {
 
 int createLottieFrames(CommonArg& arg) {
   Work work{arg.lottieFilePath.value_or(""), ""};
+  requireDocumentSize(work);
   // Emptying the work folder would delete an input that lies inside it before it is read.
   const auto cleaned = TempDirUtil::cleanWorkDirFor(work.input);
   if (!cleaned) {
@@ -256,18 +267,31 @@ int createLottieFrames(CommonArg& arg) {
     std::fprintf(stderr, "LottieCache: copying %s failed: %s\n", work.input.c_str(), ec.message().c_str());
     return -1;
   }
-  const std::string text = readDocument(work, copy);
-  // Parsed once: the model reads it, and the document road copies its pictures from it.
+  // Parsed once: the model reads it, and the document road copies its pictures
+  // from it. The tree is let go as soon as it has served, without allocating.
   nlohmann::json document;
+  const struct Release {
+    nlohmann::json& document;
+    ~Release() { JsonUtil::release(document); }
+  } release{document};
   std::optional<LottieAnim> anim;
-  try {
-    document = JsonUtil::parseStrict(text);
-    anim = parseLottieDocument(document);
-  } catch (const std::exception& e) {
-    fail(work, std::string("not a JSON object: ") + e.what());
+  {
+    const std::string text = readDocument(work, copy);
+    try {
+      document = JsonUtil::parseStrict(text);
+      anim = parseLottieDocument(document);
+    } catch (const std::bad_alloc&) {
+      throw;  // no fault of the document's form
+    } catch (const std::exception& e) {
+      fail(work, std::string("not a JSON object: ") + e.what());
+    }
   }
-  if (anim) return assembleFrames(work, *anim, arg);
+  if (anim) {
+    JsonUtil::release(document);
+    return assembleFrames(work, *anim, arg);
+  }
   copyExternalPictures(work, document);
+  JsonUtil::release(document);
   return convertWhole(work, arg);
 }
 

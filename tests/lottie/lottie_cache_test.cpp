@@ -8,6 +8,7 @@
 
 #include "common/common_arg.h"
 #include "common/image_util.h"
+#include "common/temp_dir_util.h"
 #include "common/work_area.h"
 #include "inputs/input_readers.h"
 #include "lottie/lottie_samples.h"
@@ -131,6 +132,27 @@ TEST_F(LottieCacheTest, InputInsideItsOwnWorkFolderIsRefusedAndKept) {
   EXPECT_NE(out_.find("LottieCache\tError:" + input + ": the input lies inside its own work folder"), std::string::npos)
       << out_;
   EXPECT_EQ(test::readFile(input), "{}");
+}
+
+TEST_F(LottieCacheTest, DocumentAboveTheSizeLimitIsRefusedBeforeItIsRead) {
+  arg_.converterCmd = scratch_ + "/converter.sh";
+  test::writeScript(*arg_.converterCmd, "exit 0");
+  // The largest document read: a real one padded with blanks up to the limit.
+  std::string document = test::readFile(test::fixturePath("lottie/ripple.json"));
+  document.resize(LottieCache::kMaxDocumentBytes, ' ');
+  test::writeFile(*arg_.lottieFilePath, document);
+  EXPECT_EQ(run(), 1) << out_;
+  // One byte more, as a sparse file: refused by its size, nothing copied.
+  TempDirUtil::deleteDir(workDir());
+  fs::resize_file(*arg_.lottieFilePath, LottieCache::kMaxDocumentBytes + 1);
+  try {
+    run();
+    ADD_FAILURE() << "no refusal";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              *arg_.lottieFilePath + ": the document is 33554433 bytes, more than the limit of " + "33554432 bytes");
+  }
+  EXPECT_FALSE(fs::exists(workDir()));
 }
 
 struct RefusalCase {

@@ -8,6 +8,7 @@
 
 #include "cli/zovtool_run.h"
 #include "common/image_util.h"
+#include "inputs/input_readers.h"
 #include "lottie/lottie_samples.h"
 #include "support/test_support.h"
 #include "support/zip_entries.h"
@@ -143,6 +144,32 @@ INSTANTIATE_TEST_SUITE_P(
       name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
       return name;
     });
+
+// A document that does not fit in memory ends the run with its line, not an abort:
+// the part already parsed is let go without the allocation a plain destruction makes.
+TEST_F(ZovtoolRun, DocumentThatDoesNotFitInMemoryEndsWithOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+#endif
+  // About 11 million empty objects within the size limit: more than a gigabyte once parsed.
+  std::string document = R"({"fr":25,"w":8,"h":8,"layers":[{"ty":4,"ind":1,"x":[{})";
+  const std::size_t objects = (LottieCache::kMaxDocumentBytes - document.size() - 4) / 3;
+  document.reserve(LottieCache::kMaxDocumentBytes);
+  for (std::size_t i = 1; i < objects; ++i) document += ",{}";
+  document += "]}]}";
+  test::writeFile(work_ + "/crowd.json", document);
+  test::writeFile(work_ + "/cmd.json", lottieCommand("crowd.json"));
+  const auto run = test::runShell("cd '" + work_ + "' && ulimit -v 500000 && '" + test::buildDir() +
+                                  "/zovtool' -configPath cmd.json -outputDir out/");
+  EXPECT_EQ(run.exitCode, 255) << run.output;
+  EXPECT_NE(run.output.find("std::bad_alloc"), std::string::npos) << run.output;
+  const auto firstError = run.output.find("\tError:");
+  EXPECT_TRUE(firstError != std::string::npos && firstError == run.output.rfind("\tError:")) << run.output;
+}
 
 TEST_F(ZovtoolRun, LottieWithoutExtensionHasNoWorkFolder) {
   test::writeFile(work_ + "/gift", "{}");
