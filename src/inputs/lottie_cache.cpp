@@ -72,8 +72,9 @@ std::string readDocument(const Work& work, const std::string& copy) {
   return text;
 }
 
-// A picture named relative to the document's folder: resolved, and whether it
-// stays strictly inside that folder.
+// A picture named relative to the document's folder: resolved with every link
+// followed, and whether it stays strictly inside that folder both as written
+// and where its links lead.
 struct PicturePath {
   std::string path;
   bool inside = false;
@@ -81,8 +82,12 @@ struct PicturePath {
 PicturePath picturePath(const Work& work, const std::string& relative) {
   const std::string folder = parentPath(work.input);
   const std::string base = resolvedPath(folder.empty() ? "." : folder);
-  std::string path = resolvedPath(folder.empty() ? relative : folder + "/" + relative);
-  const bool inside = path != base && isWithin(path, base);
+  const std::string written = resolvedPath(folder.empty() ? relative : folder + "/" + relative);
+  std::error_code baseError, pathError;
+  const std::string realBase = fs::weakly_canonical(base, baseError).string();
+  std::string path = fs::weakly_canonical(written, pathError).string();
+  const bool inside = !baseError && !pathError && written != base && isWithin(written, base) && path != realBase &&
+                      isWithin(path, realBase);
   return {std::move(path), inside};
 }
 

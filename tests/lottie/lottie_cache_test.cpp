@@ -249,5 +249,57 @@ TEST_F(LottieCacheTest, DocumentRoadCarriesThePicturesBesideTheCopy) {
       << out_;
 }
 
+// A link inside the document's folder counts where it leads: a picture outside
+// the folder is refused on the frame road and left out on the document road.
+TEST_F(LottieCacheTest, PicturesReachedThroughLinksMustLieInsideTheFolder) {
+  const std::string outside = test::makeScratchDir("lottie-link-outside");
+  const Image inner(3, 2, 0xFF0000FF), outer(3, 2, 0xFFFF0000);
+  fs::create_directories(scratch_ + "/images");
+  fs::create_directories(scratch_ + "/shared");
+  ASSERT_TRUE(ImageUtil::writePng(inner, scratch_ + "/shared/inner.png"));
+  ASSERT_TRUE(ImageUtil::writePng(outer, outside + "/outer.png"));
+  fs::create_symlink(scratch_ + "/shared/inner.png", scratch_ + "/images/inner.png");
+  fs::create_symlink(outside + "/outer.png", scratch_ + "/images/outer.png");
+  fs::create_directory_symlink(outside, scratch_ + "/linked");
+  arg_.converterCmd = stubConverter(scratch_, 0);
+  const struct {
+    const char* u;
+    const char* p;
+    bool inside;
+  } cases[] = {{"images/", "inner.png", true}, {"images/", "outer.png", false}, {"linked/", "outer.png", false}};
+  for (const auto& c : cases) {
+    const std::string asset = std::string(R"({"id":"x","u":")") + c.u + R"(","p":")" + c.p + R"("})";
+    const std::string relative = std::string(c.u) + c.p;
+    SCOPED_TRACE(relative);
+    // Frame road: one image layer.
+    test::writeFile(*arg_.lottieFilePath,
+                    R"({"fr":5,"w":4,"h":4,"assets":[)" + asset +
+                        R"(],"layers":[{"ind":1,"refId":"x","ks":{"p":{"k":[0,0]},"a":{"k":[0,0]}}}]})");
+    if (c.inside) {
+      ASSERT_EQ(run(), 1) << out_;
+      EXPECT_TRUE(frame("000.png") == test::placedOnCanvas(inner, 4, 4, 0, 0));
+    } else {
+      try {
+        run();
+        ADD_FAILURE() << "no refusal";
+      } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("the image \"" + relative + "\" lies outside the document's folder"),
+                  std::string::npos)
+            << e.what();
+      }
+      EXPECT_FALSE(fs::exists(LottieCache::lottieFramesDir(*arg_.lottieFilePath) + "/000.png"));
+    }
+    // Document road: a shape layer beside the picture.
+    test::writeFile(*arg_.lottieFilePath,
+                    R"({"fr":5,"w":4,"h":4,"assets":[)" + asset + R"(],"layers":[{"ty":4,"ind":1}]})");
+    ASSERT_EQ(run(), 1) << out_;
+    EXPECT_EQ(fs::exists(workDir() + "/" + relative), c.inside);
+    if (c.inside) {
+      EXPECT_EQ(test::readFile(workDir() + "/" + relative), test::readFile(scratch_ + "/shared/inner.png"));
+    }
+    EXPECT_EQ(out_.find("lies outside the document's folder and is left out") != std::string::npos, !c.inside) << out_;
+  }
+}
+
 }  // namespace
 }  // namespace zov
