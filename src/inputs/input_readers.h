@@ -17,14 +17,19 @@ namespace zov {
 int prepareInput(CommonArg& arg);
 
 namespace WebPConverter {
-// Splits webpAniFilePath into canvas-size frames; returns the frame count, -1 on failure.
+// Splits webpAniFilePath into canvas-size frames, at most kMaxFrameCount of
+// them (with a warning when there are more); returns the count made, -1 on
+// failure, a canvas too large or frames × canvas pixels above
+// WebpCanvas::kMaxWorkPixels among them.
 int webpAniToPngAndSave(CommonArg& arg);
 }  // namespace WebPConverter
 
 namespace LottieCache {
 // Prepares lottieFilePath in its work folder T/zov/B (emptied first): an
 // image-sequence document becomes one canvas-size "%03d.png" per layer in
-// "lottieFrames" and sets fps from the document (at least 1); any other
+// "lottieFrames", for at most kMaxFrameCount layers (with a warning when
+// there are more) and frames × canvas pixels up to
+// WebpCanvas::kMaxWorkPixels, and sets fps from the document (at least 1); any other
 // document goes whole to converterCmd with fps, which leaves
 // "lottieFrames.qaz". Returns the layer count, 1 after a converter that
 // exited with 0, -1 on the failures it logs (and on an input that cannot be

@@ -228,20 +228,28 @@ int placeLayer(const Work& work, const LottieAnim& anim, const LottieAsset& asse
 
 int assembleFrames(const Work& work, const LottieAnim& anim, CommonArg& arg) {
   requireCanvas(anim.w, anim.h, work.input);
+  // Like every other road, the layers past the 1000th (in frame order) are never placed.
+  const std::size_t frameCount = std::min(anim.layers.size(), std::size_t(kMaxFrameCount));
+  if (auto allowed = WebpCanvas::checkWork(anim.w, anim.h, std::int64_t(frameCount)); !allowed)
+    fail(work, allowed.error().text);
+  if (anim.layers.size() > frameCount)
+    LogUtil::logWarning(kTag, "the document has " + std::to_string(anim.layers.size()) + " layers, only the first " +
+                                  std::to_string(frameCount) + " are placed");
   TempDirUtil::ensureDirs(work.sub(kRawName));
   TempDirUtil::ensureDirs(work.sub(kCorrectedName));
   std::unordered_map<std::string, const LottieAsset*> byId;
   for (const auto& asset : anim.assets) byId[asset.id.value_or("")] = &asset;  // a later id replaces an earlier one
   // The frames are read back within this conversion only; one canvas per layer.
-  const auto frameSpeed = ImageUtil::workFrameSpeed(anim.w, anim.h, std::int64_t(anim.layers.size()), false);
-  for (const auto& layer : anim.layers) {
+  const auto frameSpeed = ImageUtil::workFrameSpeed(anim.w, anim.h, std::int64_t(frameCount), false);
+  for (std::size_t i = 0; i < frameCount; ++i) {
+    const LottieLayer& layer = anim.layers[i];
     if (!layer.ks) fail(work, "layer " + std::to_string(layer.ind) + " has no transform \"ks\"");
     if (placeLayer(work, anim, assetOf(work, byId, layer), layer, frameSpeed) != 0) return -1;
   }
   // No player plays fewer than one frame per second, and the converter refuses it.
   arg.fps = std::max(anim.fr, 1);
   ToolPause::pause();
-  return int(anim.layers.size());
+  return int(frameCount);
 }
 
 }  // namespace

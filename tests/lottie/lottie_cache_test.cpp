@@ -155,6 +155,37 @@ TEST_F(LottieCacheTest, DocumentAboveTheSizeLimitIsRefusedBeforeItIsRead) {
   EXPECT_FALSE(fs::exists(workDir()));
 }
 
+TEST_F(LottieCacheTest, PlacesAtMostAThousandLayersAndRefusesTooMuchCanvas) {
+  const std::string picture = embedded(test::samplePicture(1, 1, 3));
+  const auto document = [&](int side, int layers) {
+    std::vector<std::pair<std::string, std::string>> assets;
+    std::vector<test::SampleLayer> placed;
+    for (int i = 0; i < layers; ++i) {
+      assets.emplace_back("i" + std::to_string(i), picture);
+      placed.push_back({i + 1, "i" + std::to_string(i), 0, 0, 0, 0});
+    }
+    return test::imageSequenceDocument(side, side, 10, assets, placed);
+  };
+  test::writeFile(*arg_.lottieFilePath, document(2, 1001));
+  ASSERT_EQ(run(), 1000) << out_.substr(0, 2000);
+  EXPECT_NE(out_.find("LottieCache\tWarning:the document has 1001 layers, only the first 1000 are placed\n"),
+            std::string::npos);
+  EXPECT_TRUE(fs::exists(LottieCache::lottieFramesDir(*arg_.lottieFilePath) + "/999.png"));
+  EXPECT_FALSE(fs::exists(LottieCache::lottieFramesDir(*arg_.lottieFilePath) + "/1000.png"));
+
+  // One-pixel pictures on the largest canvas: refused before the first frame.
+  test::writeFile(*arg_.lottieFilePath, document(16384, 40));
+  try {
+    run();
+    ADD_FAILURE() << "no refusal";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), *arg_.lottieFilePath +
+                                         ": 40 frames of 16384 x 16384 pixels are 10737418240 pixels to make, more "
+                                         "than the limit of 3686400000 (1000 frames of 1440 x 2560)");
+  }
+  EXPECT_TRUE(fs::is_empty(LottieCache::lottieFramesDir(*arg_.lottieFilePath)));
+}
+
 struct RefusalCase {
   const char* name;
   const char* ks;
