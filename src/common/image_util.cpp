@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/file_util.h"
+#include "common/picture_budget.h"
 #include "common/png_codec.h"
 
 namespace zov::ImageUtil {
@@ -94,6 +95,28 @@ std::optional<Image> decodeOpened(OpenedFile& opened, const std::string& file) {
   return decodeBytes(*bytes, file);
 }
 
+// The width and height in a PNG's first 24 bytes (the signature, then the
+// IHDR chunk's length and type, then width and height, big-endian); nothing
+// when they are not there or out of range.
+std::optional<PictureSize> pngHeaderSize(std::span<const std::uint8_t> head, std::uint64_t fileBytes) {
+  if (head.size() < 24 || !PngCodec::hasSignature(head)) return std::nullopt;
+  const auto be32 = [&](int at) {
+    return std::uint32_t(head[at]) << 24 | std::uint32_t(head[at + 1]) << 16 | std::uint32_t(head[at + 2]) << 8 |
+           std::uint32_t(head[at + 3]);
+  };
+  if (std::memcmp(head.data() + 12, "IHDR", 4) != 0) return std::nullopt;
+  const std::uint32_t w = be32(16), h = be32(20);
+  if (w < 1 || h < 1 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) return std::nullopt;
+  return PictureSize{std::int32_t(w), std::int32_t(h), fileBytes, true};
+}
+
+std::optional<PictureSize> qtHeaderSize(QImageReader& reader, std::uint64_t fileBytes) {
+  reader.setDecideFormatFromContent(true);
+  const QSize size = reader.size();
+  if (!size.isValid() || size.width() < 1 || size.height() < 1) return std::nullopt;
+  return PictureSize{size.width(), size.height(), fileBytes};
+}
+
 }  // namespace
 
 std::optional<Image> read(std::string_view path) {
@@ -125,23 +148,15 @@ std::optional<PictureFile> PictureFile::open(std::string_view path) {
   const std::uint64_t fileBytes = opened->size;
   std::uint8_t head[24] = {};
   if (::pread(opened->fd.get(), head, sizeof head, 0) != ssize_t(sizeof head)) return std::nullopt;
+  std::optional<PictureSize> size;
   if (PngCodec::hasSignature(head)) {
-    // The IHDR chunk comes first: its length and type, then width and height, big-endian.
-    const auto be32 = [&](int at) {
-      return std::uint32_t(head[at]) << 24 | std::uint32_t(head[at + 1]) << 16 | std::uint32_t(head[at + 2]) << 8 |
-             std::uint32_t(head[at + 3]);
-    };
-    if (std::memcmp(head + 12, "IHDR", 4) != 0) return std::nullopt;
-    const std::uint32_t w = be32(16), h = be32(20);
-    if (w < 1 || h < 1 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) return std::nullopt;
-    return PictureFile(std::move(file), std::move(*opened),
-                       PictureSize{std::int32_t(w), std::int32_t(h), fileBytes, true});
+    size = pngHeaderSize(head, fileBytes);
+  } else {
+    QImageReader reader(QString::fromStdString(file));
+    size = qtHeaderSize(reader, fileBytes);
   }
-  QImageReader reader(QString::fromStdString(file));
-  reader.setDecideFormatFromContent(true);
-  const QSize size = reader.size();
-  if (!size.isValid() || size.width() < 1 || size.height() < 1) return std::nullopt;
-  return PictureFile(std::move(file), std::move(*opened), PictureSize{size.width(), size.height(), fileBytes});
+  if (!size) return std::nullopt;
+  return PictureFile(std::move(file), std::move(*opened), *size);
 }
 
 std::optional<Image> PictureFile::decode() {
@@ -153,6 +168,30 @@ std::optional<PictureSize> readSize(std::string_view path) {
   const auto picture = PictureFile::open(path);
   if (!picture) return std::nullopt;
   return picture->size();
+}
+
+std::optional<PictureSize> readSize(std::span<const std::uint8_t> bytes) {
+  if (PngCodec::hasSignature(bytes)) return pngHeaderSize(bytes, bytes.size());
+  QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+  QBuffer buffer(&data);
+  if (!buffer.open(QIODevice::ReadOnly)) return std::nullopt;
+  QImageReader reader(&buffer);
+  return qtHeaderSize(reader, bytes.size());
+}
+
+Status checkClaimedSize(const PictureSize& size, std::int64_t areaWidth, std::int64_t areaHeight) {
+  // An area side of 2^29 pixels allows everything a header can claim; the
+  // clamp keeps the product within 64 bits.
+  const auto side = [](std::int64_t value) {
+    return std::uint64_t(std::clamp<std::int64_t>(value, 0, std::int64_t(1) << 29));
+  };
+  const std::uint64_t allowed =
+      std::max(PictureBudget::kProcessLimitBytes / 4, kClaimedAreaFactor * side(areaWidth) * side(areaHeight));
+  const std::uint64_t claimed = std::uint64_t(std::max(size.width, 0)) * std::uint64_t(std::max(size.height, 0));
+  if (claimed <= allowed) return okStatus();
+  return Error{"claims " + std::to_string(size.width) + " x " + std::to_string(size.height) +
+               " pixels, more than the " + std::to_string(allowed) + " allowed on an area of " +
+               std::to_string(side(areaWidth)) + " x " + std::to_string(side(areaHeight))};
 }
 
 std::uint64_t pixelBytes(std::int64_t width, std::int64_t height) {

@@ -34,8 +34,23 @@ struct PictureSize {
 // can be read. Nothing is reported.
 std::optional<PictureSize> readSize(std::string_view path);
 
+// The same for a picture held in memory; fileBytes is the bytes' length.
+std::optional<PictureSize> readSize(std::span<const std::uint8_t> bytes);
+
 // The bytes of a decoded w × h picture; 0 for a side below 1.
 std::uint64_t pixelBytes(std::int64_t width, std::int64_t height);
+
+// How many times the pixels of the area it is drawn on a picture's header may
+// claim, beyond the process's picture budget (checkClaimedSize).
+inline constexpr std::uint64_t kClaimedAreaFactor = 16;
+
+// Checks, before a pixel is decoded, the size a picture's header claims
+// against the area it is drawn on (an SVGA view box, a Lottie canvas; a side
+// below 1 counts as 0): allowed are as many pixels as the process's picture
+// budget holds, or kClaimedAreaFactor times the area's when that is more.
+// The Error gives the claimed size and the limit: "claims 16000 x 16000
+// pixels, more than the 16777216 allowed on an area of 400 x 400".
+Status checkClaimedSize(const PictureSize& size, std::int64_t areaWidth, std::int64_t areaHeight);
 
 // What a PNG encoder holds beside the rows it is given: zlib's state and the file buffer.
 inline constexpr std::uint64_t kEncoderBytes = std::uint64_t(1) << 20;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/image_util.h"
@@ -260,6 +261,62 @@ TEST(ImageUtil, FramesAboveQtsDefaultAllocationLimitDecode) {
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->width, 8200);
   EXPECT_EQ(image->at(8199, 8199), 0xFFC86432u);
+}
+
+TEST(ImageUtil, HeaderSizeOfBytesIsThatOfTheFile) {
+  const Bytes png = makePng(3, 2, 8, 6, std::vector<Bytes>(2, Bytes(12, 0x7F)));
+  const Bytes bmp = makeBmp(5, 4, 1, 2, 3);
+  for (const Bytes& bytes : {png, bmp}) {
+    const auto fromBytes = ImageUtil::readSize(std::span<const std::uint8_t>(bytes));
+    const auto fromFile = ImageUtil::readSize(writeBytes("size", bytes));
+    ASSERT_TRUE(fromBytes && fromFile);
+    EXPECT_EQ(std::tie(fromBytes->width, fromBytes->height, fromBytes->fileBytes, fromBytes->png),
+              std::tie(fromFile->width, fromFile->height, fromFile->fileBytes, fromFile->png));
+  }
+  // Only the header is read: a PNG cut after it still tells its size.
+  const auto cut = ImageUtil::readSize(std::span<const std::uint8_t>(png.data(), 24));
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->width, 3);
+  EXPECT_FALSE(ImageUtil::readSize(std::span<const std::uint8_t>(png.data(), 23)));
+  EXPECT_FALSE(ImageUtil::readSize(std::span<const std::uint8_t>(Bytes{'h', 'e', 'l', 'l', 'o'})));
+}
+
+struct ClaimCase {
+  const char* name;
+  std::int32_t width, height;          // the header's claim
+  std::int64_t areaWidth, areaHeight;  // what it is drawn on
+  bool allowed;
+};
+void PrintTo(const ClaimCase& c, std::ostream* os) { *os << c.name; }
+
+class ClaimedSize : public testing::TestWithParam<ClaimCase> {};
+
+TEST_P(ClaimedSize, AllowsTheBudgetOrSixteenTimesTheArea) {
+  const ClaimCase& c = GetParam();
+  const Status checked =
+      ImageUtil::checkClaimedSize(ImageUtil::PictureSize{c.width, c.height, 1000, true}, c.areaWidth, c.areaHeight);
+  EXPECT_EQ(checked.ok(), c.allowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ClaimedSize,
+                         testing::Values(
+                             // The real bitmap that most outgrows its view box among the sample movies.
+                             ClaimCase{"RealBitmapLargerThanItsViewBox", 151, 136, 112, 112, true},
+                             ClaimCase{"WhatTheBudgetHoldsOnAnyArea", 4096, 4096, 1, 1, true},
+                             ClaimCase{"PastTheBudgetOnASmallArea", 4096, 4097, 400, 400, false},
+                             ClaimCase{"NoAreaAtAll", 4096, 4096, -5, 0, true},
+                             ClaimCase{"SixteenTimesTheLargestCanvas", 16384, 16384, 4096, 4096, true},
+                             ClaimCase{"PastSixteenTimesTheArea", 16384, 16385, 4096, 4096, false},
+                             ClaimCase{"ForgedHeader", 16000, 16000, 400, 400, false},
+                             ClaimCase{"AreaPastAnyClaim", 2147483647, 2147483647, std::int64_t(1) << 40,
+                                       std::int64_t(1) << 40, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImageUtil, ClaimRefusalGivesTheSizeAndTheLimit) {
+  const Status refused = ImageUtil::checkClaimedSize(ImageUtil::PictureSize{16000, 16000, 1000, true}, 400, 400);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().text,
+            "claims 16000 x 16000 pixels, more than the 16777216 allowed on an area of 400 x 400");
 }
 
 TEST(ImageUtil, WritingIntoAMissingFolderFails) {
