@@ -143,12 +143,24 @@ std::string externalPicturePath(const Work& work, const LottieAsset& asset) {
   return picture.path;
 }
 
-Image readPicture(const Work& work, const LottieAsset& asset, const std::string& frameName) {
+// A picture is drawn unscaled on the canvas: a header that claims far more
+// than the canvas is refused before a pixel is decoded.
+void requireClaimFits(const Work& work, const LottieAnim& anim, const std::optional<ImageUtil::PictureSize>& size,
+                      const std::string& what) {
+  if (!size) return;  // no header to trust; the decoder says what is wrong
+  if (Status fits = ImageUtil::checkClaimedSize(*size, anim.w, anim.h); !fits)
+    fail(work, what + " " + fits.error().text);
+}
+
+Image readPicture(const Work& work, const LottieAnim& anim, const LottieAsset& asset, const std::string& frameName) {
   const std::string id = asset.id.value_or("");
   if (!asset.isEmbeddedPng()) {
     const std::string path = externalPicturePath(work, asset);
-    auto image = ImageUtil::read(path);
-    if (!image) fail(work, "the image " + path + " of asset \"" + id + "\" cannot be read as a picture");
+    const std::string what = "the image " + path + " of asset \"" + id + "\"";
+    std::optional<ImageUtil::PictureFile> picture = ImageUtil::PictureFile::open(path);
+    requireClaimFits(work, anim, picture ? std::optional(picture->size()) : std::nullopt, what);
+    auto image = picture ? picture->decode() : ImageUtil::read(path);
+    if (!image) fail(work, what + " cannot be read as a picture");
     return *image;
   }
   auto bytes = decodeBase64(std::string_view(*asset.p).substr(kEmbeddedPngPrefix.size()));
@@ -156,6 +168,7 @@ Image readPicture(const Work& work, const LottieAsset& asset, const std::string&
   const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
   const std::string raw = work.sub(kRawName) + "/" + frameName;
   if (!writeFileBytes(raw, data)) fail(work, "cannot write " + raw);
+  requireClaimFits(work, anim, ImageUtil::readSize(data), "the embedded image of asset \"" + id + "\"");
   auto image = ImageUtil::read(data);
   if (!image) fail(work, "the embedded image of asset \"" + id + "\" cannot be decoded as a picture");
   return *image;
@@ -206,7 +219,7 @@ int placeLayer(const Work& work, const LottieAnim& anim, const LottieAsset& asse
   const std::string name = frameFileName(std::int64_t(layer.ind) - 1);
   const std::string corrected = work.sub(kCorrectedName) + "/" + name;
   // The corrected file is written for the work folder; the frame is placed from the same pixels in memory.
-  const Image picture = writeCorrected(work, readPicture(work, asset, name), corrected);
+  const Image picture = writeCorrected(work, readPicture(work, anim, asset, name), corrected);
   if (!ks.p.k) {
     LogUtil::logInfo(kTag, "createZov bad lottie json [positionK not array]");
     return -1;

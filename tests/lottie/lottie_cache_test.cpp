@@ -186,6 +186,37 @@ TEST_F(LottieCacheTest, PlacesAtMostAThousandLayersAndRefusesTooMuchCanvas) {
   EXPECT_TRUE(fs::is_empty(LottieCache::lottieFramesDir(*arg_.lottieFilePath)));
 }
 
+// A picture file's header is checked against the canvas before it is decoded:
+// up to the process's picture budget (4096 x 4096 here) it is believed.
+TEST_F(LottieCacheTest, PictureFileClaimingFarMoreThanTheCanvasIsRefusedUndecoded) {
+  fs::create_directories(scratch_ + "/images");
+  ASSERT_TRUE(ImageUtil::writePng(Image(1, 1, 0xFF00FF00), scratch_ + "/images/p.png"));
+  const std::string real = test::readFile(scratch_ + "/images/p.png");
+  const struct {
+    std::uint32_t width, height;
+    const char* error;
+  } cases[] = {{4096, 4096, "cannot be read as a picture"},  // believed, then the rows are found missing
+               {4097, 4096, "claims 4097 x 4096 pixels, more than the 16777216 allowed on an area of 8 x 8"},
+               {16000, 16000, "claims 16000 x 16000 pixels"}};
+  for (const auto& c : cases) {
+    std::string forged = real;
+    for (int i = 0; i < 4; ++i) {
+      forged[std::size_t(16 + i)] = char(c.width >> (24 - 8 * i));
+      forged[std::size_t(20 + i)] = char(c.height >> (24 - 8 * i));
+    }
+    test::writeFile(scratch_ + "/images/p.png", forged);
+    test::writeFile(*arg_.lottieFilePath, R"({"fr":5,"w":8,"h":8,"assets":[{"id":"x","u":"images/","p":"p.png"}],
+        "layers":[{"ind":1,"refId":"x","ks":{"p":{"k":[0,0]},"a":{"k":[0,0]}}}]})");
+    try {
+      run();
+      ADD_FAILURE() << "no refusal";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("/images/p.png of asset \"x\" " + std::string(c.error)), std::string::npos)
+          << e.what();
+    }
+  }
+}
+
 struct RefusalCase {
   const char* name;
   const char* ks;

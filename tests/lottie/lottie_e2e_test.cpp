@@ -136,6 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "lottie_refid_names_no_asset.json: layer 1 names no asset: \"y\""},
         HostileCase{"lottie_no_transform.json", "layer 1 has no transform"},
         HostileCase{"lottie_short_position.json", "layer 1 has a position or anchor of fewer than two numbers"},
+        HostileCase{"lottie_claims_huge_picture.json",
+                    "the embedded image of asset \"x\" claims 16000 x 16000 pixels, more than the 16777216 allowed "
+                    "on an area of 8 x 8"},
         HostileCase{"lottie_huge_canvas.json", "the canvas 20000 x 20000 is outside 1 to 16384 pixels a side"},
         HostileCase{"lottie_negative_canvas.json", "the canvas -1 x 5 is outside"}),
     [](const auto& info) {
