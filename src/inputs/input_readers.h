@@ -42,8 +42,8 @@ int createLottieFrames(CommonArg& arg);
 inline constexpr std::int32_t kMaxCanvasSide = 16384;
 
 // The largest document read. Parsed, a document of embedded pictures takes
-// about 3 times its size and one of many small objects up to 38 times, so a
-// document at the limit peaks near 130 MB or, at the very worst, 1.3 GB.
+// about 3 times its size and one of nothing but empty objects 33 times, so a
+// document at the limit peaks near 125 MB or, at the very worst, 1.13 GB.
 inline constexpr std::uint64_t kMaxDocumentBytes = std::uint64_t(32) << 20;
 
 // T/zov/B; with clean set it is deleted and made again, else nothing changes.
