@@ -1,5 +1,7 @@
 #include "common/base64.h"
 
+#include <cstdio>
+
 namespace zov {
 namespace {
 
@@ -12,12 +14,25 @@ int sextet(char c) {
   return -1;
 }
 
+// A printable character as itself, any other byte by its code.
+std::string characterText(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte > 32 && byte < 127) return std::string("'") + c + "'";
+  char code[8];
+  std::snprintf(code, sizeof code, "0x%02x", byte);
+  return code;
+}
+
 }  // namespace
 
 Result<std::string> decodeBase64(std::string_view text) {
   std::size_t length = text.size();
   std::size_t padding = 0;
   while (length > 0 && text[length - 1] == '=' && padding < 2) --length, ++padding;
+  // A stray character is the likelier fault than the length, and says where it is.
+  for (std::size_t i = 0; i < length; ++i)
+    if (sextet(text[i]) < 0)
+      return Error{"Illegal base64 character " + characterText(text[i]) + " at " + std::to_string(i)};
   if (padding > 0 && text.size() % 4 != 0) return Error{"Input byte array has an incorrect ending"};
   if (length % 4 == 1) return Error{"Last unit does not have enough valid bits"};
   std::string out;
@@ -25,9 +40,7 @@ Result<std::string> decodeBase64(std::string_view text) {
   std::uint32_t bits = 0;
   int count = 0;
   for (std::size_t i = 0; i < length; ++i) {
-    const int v = sextet(text[i]);
-    if (v < 0) return Error{"Illegal base64 character at " + std::to_string(i)};
-    bits = (bits << 6) | std::uint32_t(v);
+    bits = (bits << 6) | std::uint32_t(sextet(text[i]));
     if (++count == 4) {
       out.push_back(char(bits >> 16));
       out.push_back(char(bits >> 8));

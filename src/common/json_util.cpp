@@ -123,7 +123,35 @@ json parseStrict(std::string_view text, std::size_t maxValues) {
   // error stops there, and the parse below reports it.
   StrictCheck check(maxValues);
   json::sax_parse(repaired, &check);
-  return json::parse(repaired);
+  // Built into a tree of our own, so that a parse that runs out of memory
+  // half way lets its part go without the allocation a plain destruction makes.
+  json document;
+  try {
+    nlohmann::detail::json_sax_dom_parser<json> builder(document, true);
+    json::sax_parse(repaired, &builder);
+  } catch (...) {
+    release(document);
+    throw;
+  }
+  return document;
+}
+
+void release(json& value) noexcept {
+  // Leaves first: an emptied container is destroyed without a list of its children.
+  if (value.is_array()) {
+    auto& array = value.get_ref<json::array_t&>();
+    while (!array.empty()) {
+      release(array.back());
+      array.pop_back();
+    }
+  } else if (value.is_object()) {
+    auto& object = value.get_ref<json::object_t&>();
+    while (!object.empty()) {
+      release(object.begin()->second);
+      object.erase(object.begin());
+    }
+  }
+  value = nullptr;
 }
 
 const json* objectAt(const json& object, std::string_view key) {

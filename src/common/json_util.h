@@ -21,6 +21,13 @@ inline constexpr int kMaxDepth = 256;
 // the parser and fails.
 nlohmann::json parseStrict(std::string_view text, std::size_t maxValues = SIZE_MAX);
 
+// Empties a document from its leaves up, allocating nothing, and leaves null.
+// Destroying a large document directly first allocates a list as long as its
+// largest array or object; when memory is short that fails inside a
+// destructor and ends the process. Recurses once per level: for documents of
+// parseStrict, at most kMaxDepth.
+void release(nlohmann::json& value) noexcept;
+
 // The member under key when it is an object (an array), else nullptr.
 const nlohmann::json* objectAt(const nlohmann::json& object, std::string_view key);
 const nlohmann::json* arrayAt(const nlohmann::json& object, std::string_view key);

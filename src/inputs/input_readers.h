@@ -17,23 +17,34 @@ namespace zov {
 int prepareInput(CommonArg& arg);
 
 namespace WebPConverter {
-// Splits webpAniFilePath into canvas-size frames; returns the frame count, -1 on failure.
+// Splits webpAniFilePath into canvas-size frames, at most kMaxFrameCount of
+// them (with a warning when there are more); returns the count made, -1 on
+// failure, a canvas too large or frames × canvas pixels above
+// WebpCanvas::kMaxWorkPixels among them.
 int webpAniToPngAndSave(CommonArg& arg);
 }  // namespace WebPConverter
 
 namespace LottieCache {
 // Prepares lottieFilePath in its work folder T/zov/B (emptied first): an
 // image-sequence document becomes one canvas-size "%03d.png" per layer in
-// "lottieFrames" and sets fps from the document (at least 1); any other
+// "lottieFrames", for at most kMaxFrameCount layers (with a warning when
+// there are more) and frames × canvas pixels up to
+// WebpCanvas::kMaxWorkPixels, and sets fps from the document (at least 1); any other
 // document goes whole to converterCmd with fps, which leaves
 // "lottieFrames.qaz". Returns the layer count, 1 after a converter that
 // exited with 0, -1 on the failures it logs (and on an input that cannot be
-// copied or lies inside its own work folder). A broken document, picture or
-// file throws std::exception whose message names the input and the cause.
+// copied or lies inside its own work folder). A document above
+// kMaxDocumentBytes, a broken document, picture or file throws
+// std::exception whose message names the input and the cause.
 int createLottieFrames(CommonArg& arg);
 
 // The sides a canvas may have, in pixels.
 inline constexpr std::int32_t kMaxCanvasSide = 16384;
+
+// The largest document read. Parsed, a document of embedded pictures takes
+// about 3 times its size and one of nothing but empty objects 33 times, so a
+// document at the limit peaks near 125 MB or, at the very worst, 1.13 GB.
+inline constexpr std::uint64_t kMaxDocumentBytes = std::uint64_t(32) << 20;
 
 // T/zov/B; with clean set it is deleted and made again, else nothing changes.
 std::string lottieWorkDir(const std::string& inputPath, bool clean);

@@ -58,6 +58,8 @@ LottieLayer readLayer(const json& element) {
   if (!element.is_object()) return layer;
   layer.ind = JsonUtil::optInt(element, "ind", 0);
   layer.refId = JsonUtil::optText(element, "refId", "");
+  if (const auto ty = element.find("ty"); ty != element.end() && !ty->is_null())
+    layer.showsImage = JsonUtil::asInt(*ty, -1) == 2;
   if (const json* ks = objectAt(element, "ks")) layer.ks = readTransform(*ks);
   return layer;
 }
@@ -90,6 +92,9 @@ LottieAnim readLottieDocument(const json& document) {
 bool isImageSequence(const LottieAnim& anim) {
   if (anim.assets.empty() || anim.layers.empty() || anim.layers.size() != anim.assets.size()) return false;
   if (!std::all_of(anim.assets.begin(), anim.assets.end(), isPictureAsset)) return false;
+  // A shape or text layer is drawn by the converter; its pictures are no frames of their own.
+  if (!std::all_of(anim.layers.begin(), anim.layers.end(), [](const LottieLayer& l) { return l.showsImage; }))
+    return false;
   // A picture that moves, turns, scales or fades is an animation, not a frame to place once.
   return std::none_of(anim.layers.begin(), anim.layers.end(),
                       [](const LottieLayer& layer) { return layer.ks && layer.ks->animated; });

@@ -48,6 +48,8 @@ struct LottieLayer {
   std::int32_t ind = 0;               // the layer's index, which also numbers its frame
   std::optional<std::string> refId;   // unset for an element that is not an object
   std::optional<LottieTransform> ks;  // unset when "ks" is missing or not an object
+  // "ty" is missing or 2; any other type (shape, text, solid, precomposition) shows no asset picture.
+  bool showsImage = true;
 };
 
 struct LottieAnim {
@@ -70,7 +72,7 @@ LottieAnim readLottieDocument(const nlohmann::json& document);
 
 // Whether the model is an image sequence: at least one asset, exactly one
 // layer per asset, every asset an embedded PNG or a file (non-empty "u" and
-// "p"), and no layer whose transform is animated. Refs and transforms are not
+// "p"), every layer an image layer and none with an animated transform. Refs and transforms are not
 // checked here: the frame assembly fails on those.
 bool isImageSequence(const LottieAnim& anim);
 

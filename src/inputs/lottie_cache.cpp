@@ -53,17 +53,28 @@ void requireCanvas(std::int32_t w, std::int32_t h, const std::string& what) {
                              " is outside 1 to " + std::to_string(kMaxCanvasSide) + " pixels a side");
 }
 
+// Refused before anything is read or copied: a document beyond the limit costs
+// gigabytes to parse.
+void requireDocumentSize(const Work& work) {
+  std::error_code ec;
+  const std::uintmax_t bytes = fs::file_size(work.input, ec);
+  if (!ec && bytes > kMaxDocumentBytes)
+    fail(work, "the document is " + std::to_string(bytes) + " bytes, more than the limit of " +
+                   std::to_string(kMaxDocumentBytes) + " bytes");
+}
+
 // The document as UTF-8 text: a malformed byte is an error, never repaired.
 std::string readDocument(const Work& work, const std::string& copy) {
-  auto bytes = readFileBytes(copy);
+  auto bytes = readFileBytes(copy, kMaxDocumentBytes);
   if (!bytes) fail(work, bytes.error().text);
   std::string text(bytes->begin(), bytes->end());
   if (!isValidUtf8(text)) fail(work, "the document is not valid UTF-8");
   return text;
 }
 
-// A picture named relative to the document's folder: resolved, and whether it
-// stays strictly inside that folder.
+// A picture named relative to the document's folder: resolved with every link
+// followed, and whether it stays strictly inside that folder both as written
+// and where its links lead.
 struct PicturePath {
   std::string path;
   bool inside = false;
@@ -71,8 +82,12 @@ struct PicturePath {
 PicturePath picturePath(const Work& work, const std::string& relative) {
   const std::string folder = parentPath(work.input);
   const std::string base = resolvedPath(folder.empty() ? "." : folder);
-  std::string path = resolvedPath(folder.empty() ? relative : folder + "/" + relative);
-  const bool inside = path != base && isWithin(path, base);
+  const std::string written = resolvedPath(folder.empty() ? relative : folder + "/" + relative);
+  std::error_code baseError, pathError;
+  const std::string realBase = fs::weakly_canonical(base, baseError).string();
+  std::string path = fs::weakly_canonical(written, pathError).string();
+  const bool inside = !baseError && !pathError && written != base && isWithin(written, base) && path != realBase &&
+                      isWithin(path, realBase);
   return {std::move(path), inside};
 }
 
@@ -128,12 +143,24 @@ std::string externalPicturePath(const Work& work, const LottieAsset& asset) {
   return picture.path;
 }
 
-Image readPicture(const Work& work, const LottieAsset& asset, const std::string& frameName) {
+// A picture is drawn unscaled on the canvas: a header that claims far more
+// than the canvas is refused before a pixel is decoded.
+void requireClaimFits(const Work& work, const LottieAnim& anim, const std::optional<ImageUtil::PictureSize>& size,
+                      const std::string& what) {
+  if (!size) return;  // no header to trust; the decoder says what is wrong
+  if (Status fits = ImageUtil::checkClaimedSize(*size, anim.w, anim.h); !fits)
+    fail(work, what + " " + fits.error().text);
+}
+
+Image readPicture(const Work& work, const LottieAnim& anim, const LottieAsset& asset, const std::string& frameName) {
   const std::string id = asset.id.value_or("");
   if (!asset.isEmbeddedPng()) {
     const std::string path = externalPicturePath(work, asset);
-    auto image = ImageUtil::read(path);
-    if (!image) fail(work, "the image " + path + " of asset \"" + id + "\" cannot be read as a picture");
+    const std::string what = "the image " + path + " of asset \"" + id + "\"";
+    std::optional<ImageUtil::PictureFile> picture = ImageUtil::PictureFile::open(path);
+    requireClaimFits(work, anim, picture ? std::optional(picture->size()) : std::nullopt, what);
+    auto image = picture ? picture->decode() : ImageUtil::read(path);
+    if (!image) fail(work, what + " cannot be read as a picture");
     return *image;
   }
   auto bytes = decodeBase64(std::string_view(*asset.p).substr(kEmbeddedPngPrefix.size()));
@@ -141,6 +168,7 @@ Image readPicture(const Work& work, const LottieAsset& asset, const std::string&
   const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
   const std::string raw = work.sub(kRawName) + "/" + frameName;
   if (!writeFileBytes(raw, data)) fail(work, "cannot write " + raw);
+  requireClaimFits(work, anim, ImageUtil::readSize(data), "the embedded image of asset \"" + id + "\"");
   auto image = ImageUtil::read(data);
   if (!image) fail(work, "the embedded image of asset \"" + id + "\" cannot be decoded as a picture");
   return *image;
@@ -191,7 +219,7 @@ int placeLayer(const Work& work, const LottieAnim& anim, const LottieAsset& asse
   const std::string name = frameFileName(std::int64_t(layer.ind) - 1);
   const std::string corrected = work.sub(kCorrectedName) + "/" + name;
   // The corrected file is written for the work folder; the frame is placed from the same pixels in memory.
-  const Image picture = writeCorrected(work, readPicture(work, asset, name), corrected);
+  const Image picture = writeCorrected(work, readPicture(work, anim, asset, name), corrected);
   if (!ks.p.k) {
     LogUtil::logInfo(kTag, "createZov bad lottie json [positionK not array]");
     return -1;
@@ -213,20 +241,28 @@ int placeLayer(const Work& work, const LottieAnim& anim, const LottieAsset& asse
 
 int assembleFrames(const Work& work, const LottieAnim& anim, CommonArg& arg) {
   requireCanvas(anim.w, anim.h, work.input);
+  // Like every other road, the layers past the 1000th (in frame order) are never placed.
+  const std::size_t frameCount = std::min(anim.layers.size(), std::size_t(kMaxFrameCount));
+  if (auto allowed = WebpCanvas::checkWork(anim.w, anim.h, std::int64_t(frameCount)); !allowed)
+    fail(work, allowed.error().text);
+  if (anim.layers.size() > frameCount)
+    LogUtil::logWarning(kTag, "the document has " + std::to_string(anim.layers.size()) + " layers, only the first " +
+                                  std::to_string(frameCount) + " are placed");
   TempDirUtil::ensureDirs(work.sub(kRawName));
   TempDirUtil::ensureDirs(work.sub(kCorrectedName));
   std::unordered_map<std::string, const LottieAsset*> byId;
   for (const auto& asset : anim.assets) byId[asset.id.value_or("")] = &asset;  // a later id replaces an earlier one
   // The frames are read back within this conversion only; one canvas per layer.
-  const auto frameSpeed = ImageUtil::workFrameSpeed(anim.w, anim.h, std::int64_t(anim.layers.size()), false);
-  for (const auto& layer : anim.layers) {
+  const auto frameSpeed = ImageUtil::workFrameSpeed(anim.w, anim.h, std::int64_t(frameCount), false);
+  for (std::size_t i = 0; i < frameCount; ++i) {
+    const LottieLayer& layer = anim.layers[i];
     if (!layer.ks) fail(work, "layer " + std::to_string(layer.ind) + " has no transform \"ks\"");
     if (placeLayer(work, anim, assetOf(work, byId, layer), layer, frameSpeed) != 0) return -1;
   }
   // No player plays fewer than one frame per second, and the converter refuses it.
   arg.fps = std::max(anim.fr, 1);
   ToolPause::pause();
-  return int(anim.layers.size());
+  return int(frameCount);
 }
 
 }  // namespace
@@ -241,6 +277,7 @@ std::string lottieFramesDir(const std::string& inputPath) {
 
 int createLottieFrames(CommonArg& arg) {
   Work work{arg.lottieFilePath.value_or(""), ""};
+  requireDocumentSize(work);
   // Emptying the work folder would delete an input that lies inside it before it is read.
   const auto cleaned = TempDirUtil::cleanWorkDirFor(work.input);
   if (!cleaned) {
@@ -256,18 +293,31 @@ int createLottieFrames(CommonArg& arg) {
     std::fprintf(stderr, "LottieCache: copying %s failed: %s\n", work.input.c_str(), ec.message().c_str());
     return -1;
   }
-  const std::string text = readDocument(work, copy);
-  // Parsed once: the model reads it, and the document road copies its pictures from it.
+  // Parsed once: the model reads it, and the document road copies its pictures
+  // from it. The tree is let go as soon as it has served, without allocating.
   nlohmann::json document;
+  const struct Release {
+    nlohmann::json& document;
+    ~Release() { JsonUtil::release(document); }
+  } release{document};
   std::optional<LottieAnim> anim;
-  try {
-    document = JsonUtil::parseStrict(text);
-    anim = parseLottieDocument(document);
-  } catch (const std::exception& e) {
-    fail(work, std::string("not a JSON object: ") + e.what());
+  {
+    const std::string text = readDocument(work, copy);
+    try {
+      document = JsonUtil::parseStrict(text);
+      anim = parseLottieDocument(document);
+    } catch (const std::bad_alloc&) {
+      throw;  // no fault of the document's form
+    } catch (const std::exception& e) {
+      fail(work, std::string("not a JSON object: ") + e.what());
+    }
   }
-  if (anim) return assembleFrames(work, *anim, arg);
+  if (anim) {
+    JsonUtil::release(document);
+    return assembleFrames(work, *anim, arg);
+  }
   copyExternalPictures(work, document);
+  JsonUtil::release(document);
   return convertWhole(work, arg);
 }
 

@@ -30,6 +30,15 @@ Status WebpCanvas::checkSize(int width, int height) {
   return okStatus();
 }
 
+Status WebpCanvas::checkWork(int width, int height, std::int64_t frames) {
+  const std::int64_t pixels = frames * width * height;  // at most 2^31 frames of 2^28 pixels: no overflow
+  if (pixels > kMaxWorkPixels)
+    return Error{std::to_string(frames) + " frames of " + std::to_string(width) + " x " + std::to_string(height) +
+                 " pixels are " + std::to_string(pixels) + " pixels to make, more than the limit of " +
+                 std::to_string(kMaxWorkPixels) + " (1000 frames of 1440 x 2560)"};
+  return okStatus();
+}
+
 WebpCanvas::WebpCanvas(int width, int height) : canvas_(width, height, 0) {}
 
 WebpCanvas::Rect WebpCanvas::clippedRect(int x, int y, int w, int h) const {

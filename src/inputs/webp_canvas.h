@@ -20,6 +20,17 @@ class WebpCanvas {
   // so that a size read from a file never decides how much is allocated.
   static Status checkSize(int width, int height);
 
+  // The most canvas pixels the frames of one input may take together: a few
+  // bytes of a file can declare any canvas, and each frame costs 7 to 10 ns
+  // per canvas pixel to composite and write. The limit lets a whole
+  // 1000-frame animation at the largest phone screens (1440 x 2560, 37 s as
+  // a Lottie document, 46 s as a WebP file) through.
+  static constexpr std::int64_t kMaxWorkPixels = std::int64_t(1000) * 1440 * 2560;
+
+  // Refuses frames × width × height above kMaxWorkPixels, naming the count,
+  // the size and the limit; the size must have passed checkSize.
+  static Status checkWork(int width, int height, std::int64_t frames);
+
   // A fully transparent canvas; the size must have passed checkSize.
   WebpCanvas(int width, int height);
 

@@ -2,6 +2,7 @@
 // frame placements and the frame rate; webpmux splits the animation into still
 // frame files, dwebp decodes each, and the frames are composited onto the
 // canvas into "zov_frames" of the input's work folder, where the engine finds them.
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -116,8 +117,10 @@ int convertWebpsToPng(const CommonArg& arg, const WebpInfo& info, const std::str
   }
   const std::string webps = absolutePath(webpsDir), frames = absolutePath(framesDir);
   WebpCanvas canvas(info.width, info.height);
-  // The canvases are read back within this conversion only; no more of them than frame lines.
-  const auto speed = ImageUtil::workFrameSpeed(info.width, info.height, std::int64_t(info.frames.size()), false);
+  // The canvases are read back within this conversion only; no more of them
+  // than frame lines, nor than the frames made.
+  const auto speed = ImageUtil::workFrameSpeed(
+      info.width, info.height, std::min<std::int64_t>(std::int64_t(info.frames.size()), kMaxFrameCount), false);
   for (int i = 0;; ++i) {
     const std::string frameFile = webps + "/" + webpFileName(i);
     if (!pathExists(frameFile)) return 0;
@@ -151,6 +154,14 @@ int webpAniToPngAndSave(CommonArg& arg) {
   if (info->frameCount < 1) return fail(input, "webpmux reports no frames");
   arg.fps = info->fps;
   if (auto size = WebpCanvas::checkSize(info->width, info->height); !size) return fail(input, size.error().text);
+  // Like every other road, the frames past the 1000th are never made: the
+  // converter gets the first 1000, and webpmux is not run for the rest.
+  const int frameCount = std::min(info->frameCount, kMaxFrameCount);
+  if (auto work = WebpCanvas::checkWork(info->width, info->height, frameCount); !work)
+    return fail(input, work.error().text);
+  if (info->frameCount > frameCount)
+    LogUtil::logWarning(kTag, "the animation has " + std::to_string(info->frameCount) + " frames, only the first " +
+                                  std::to_string(frameCount) + " are made");
 
   const auto cleaned = TempDirUtil::cleanWorkDirFor(input);
   if (!cleaned) return fail(input, cleaned.error().text);
@@ -159,7 +170,7 @@ int webpAniToPngAndSave(CommonArg& arg) {
   const std::string framesDir = TempDirUtil::svgaFramesDir(input);
   makeEmptyDir(webpsDir);
   Failure failure;
-  const int r = extractWebAniToWebp(arg, input, webpsDir, info->frameCount, failure) == 0 ? info->frameCount : -1;
+  const int r = extractWebAniToWebp(arg, input, webpsDir, frameCount, failure) == 0 ? frameCount : -1;
   makeEmptyDir(framesDir);
   // Decoding runs after a failed extraction too, over the frame files it left.
   if (convertWebpsToPng(arg, *info, webpsDir, framesDir, failure) != 0 || r < 0) return fail(input, failure.cause);

@@ -32,5 +32,23 @@ TEST(Base64, StrictStandardAlphabet) {
   }
 }
 
+TEST(Base64, SaysWhatIsWrong) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"{\"a\":1}=", "Illegal base64 character '{' at 0"},  // JSON given where Base64 was expected
+      {"*Q=", "Illegal base64 character '*' at 0"},
+      {"eyJhIjox\nfQ==", "Illegal base64 character 0x0a at 8"},
+      {"eyJhIjoxfQ=", "Input byte array has an incorrect ending"},
+      {"Q", "Last unit does not have enough valid bits"},
+  };
+  for (const auto& c : cases) {
+    const auto got = decodeBase64(c.text);
+    ASSERT_FALSE(got.ok()) << c.text;
+    EXPECT_EQ(got.error().text, c.error) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace zov

@@ -63,6 +63,18 @@ INSTANTIATE_TEST_SUITE_P(
                      "{\"assets\":[" + kAsset + "],\"layers\":[" +
                          layer(1, R"({"p":{"k":[0,0]},"a":{"k":[0,0]},"o":{"a":"1","k":100}})") + "]}",
                      false},
+        SequenceCase{"ShapeAndTextLayersBesideTwoPictures",
+                     "{\"assets\":[" + kAsset + "," + kAsset +
+                         R"(],"layers":[{"ty":5,"ind":1,"ks":{}},{"ty":4,"ind":2,"ks":{}}]})",
+                     false},
+        SequenceCase{"ImageLayerTypes",
+                     "{\"assets\":[" + kAsset + "," + kAsset + R"(],"layers":[{"ty":2,"ind":1,"refId":"a1","ks":{}},
+                         {"ty":"2","ind":2,"refId":"a2","ks":{}}]})",
+                     true},
+        SequenceCase{"ImageLayerBesideAPrecomposition",
+                     "{\"assets\":[" + kAsset + "," + kAsset + R"(],"layers":[{"ty":2,"ind":1,"refId":"a1","ks":{}},
+                         {"ty":0,"ind":2,"refId":"a1","ks":{}}]})",
+                     false},
         SequenceCase{"StillRotationAndOpacity",
                      "{\"assets\":[" + kAsset + "],\"layers\":[" +
                          layer(1, R"({"p":{"a":0,"k":[0,0]},"a":{"k":[0,0]},"r":{"a":0,"k":45},"o":{"k":50}})") + "]}",

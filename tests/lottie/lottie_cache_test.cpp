@@ -8,6 +8,7 @@
 
 #include "common/common_arg.h"
 #include "common/image_util.h"
+#include "common/temp_dir_util.h"
 #include "common/work_area.h"
 #include "inputs/input_readers.h"
 #include "lottie/lottie_samples.h"
@@ -133,6 +134,89 @@ TEST_F(LottieCacheTest, InputInsideItsOwnWorkFolderIsRefusedAndKept) {
   EXPECT_EQ(test::readFile(input), "{}");
 }
 
+TEST_F(LottieCacheTest, DocumentAboveTheSizeLimitIsRefusedBeforeItIsRead) {
+  arg_.converterCmd = scratch_ + "/converter.sh";
+  test::writeScript(*arg_.converterCmd, "exit 0");
+  // The largest document read: a real one padded with blanks up to the limit.
+  std::string document = test::readFile(test::fixturePath("lottie/ripple.json"));
+  document.resize(LottieCache::kMaxDocumentBytes, ' ');
+  test::writeFile(*arg_.lottieFilePath, document);
+  EXPECT_EQ(run(), 1) << out_;
+  // One byte more, as a sparse file: refused by its size, nothing copied.
+  TempDirUtil::deleteDir(workDir());
+  fs::resize_file(*arg_.lottieFilePath, LottieCache::kMaxDocumentBytes + 1);
+  try {
+    run();
+    ADD_FAILURE() << "no refusal";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              *arg_.lottieFilePath + ": the document is 33554433 bytes, more than the limit of " + "33554432 bytes");
+  }
+  EXPECT_FALSE(fs::exists(workDir()));
+}
+
+TEST_F(LottieCacheTest, PlacesAtMostAThousandLayersAndRefusesTooMuchCanvas) {
+  const std::string picture = embedded(test::samplePicture(1, 1, 3));
+  const auto document = [&](int side, int layers) {
+    std::vector<std::pair<std::string, std::string>> assets;
+    std::vector<test::SampleLayer> placed;
+    for (int i = 0; i < layers; ++i) {
+      assets.emplace_back("i" + std::to_string(i), picture);
+      placed.push_back({i + 1, "i" + std::to_string(i), 0, 0, 0, 0});
+    }
+    return test::imageSequenceDocument(side, side, 10, assets, placed);
+  };
+  test::writeFile(*arg_.lottieFilePath, document(2, 1001));
+  ASSERT_EQ(run(), 1000) << out_.substr(0, 2000);
+  EXPECT_NE(out_.find("LottieCache\tWarning:the document has 1001 layers, only the first 1000 are placed\n"),
+            std::string::npos);
+  EXPECT_TRUE(fs::exists(LottieCache::lottieFramesDir(*arg_.lottieFilePath) + "/999.png"));
+  EXPECT_FALSE(fs::exists(LottieCache::lottieFramesDir(*arg_.lottieFilePath) + "/1000.png"));
+
+  // One-pixel pictures on the largest canvas: refused before the first frame.
+  test::writeFile(*arg_.lottieFilePath, document(16384, 40));
+  try {
+    run();
+    ADD_FAILURE() << "no refusal";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), *arg_.lottieFilePath +
+                                         ": 40 frames of 16384 x 16384 pixels are 10737418240 pixels to make, more "
+                                         "than the limit of 3686400000 (1000 frames of 1440 x 2560)");
+  }
+  EXPECT_TRUE(fs::is_empty(LottieCache::lottieFramesDir(*arg_.lottieFilePath)));
+}
+
+// A picture file's header is checked against the canvas before it is decoded:
+// up to the process's picture budget (4096 x 4096 here) it is believed.
+TEST_F(LottieCacheTest, PictureFileClaimingFarMoreThanTheCanvasIsRefusedUndecoded) {
+  fs::create_directories(scratch_ + "/images");
+  ASSERT_TRUE(ImageUtil::writePng(Image(1, 1, 0xFF00FF00), scratch_ + "/images/p.png"));
+  const std::string real = test::readFile(scratch_ + "/images/p.png");
+  const struct {
+    std::uint32_t width, height;
+    const char* error;
+  } cases[] = {{4096, 4096, "cannot be read as a picture"},  // believed, then the rows are found missing
+               {4097, 4096, "claims 4097 x 4096 pixels, more than the 16777216 allowed on an area of 8 x 8"},
+               {16000, 16000, "claims 16000 x 16000 pixels"}};
+  for (const auto& c : cases) {
+    std::string forged = real;
+    for (int i = 0; i < 4; ++i) {
+      forged[std::size_t(16 + i)] = char(c.width >> (24 - 8 * i));
+      forged[std::size_t(20 + i)] = char(c.height >> (24 - 8 * i));
+    }
+    test::writeFile(scratch_ + "/images/p.png", forged);
+    test::writeFile(*arg_.lottieFilePath, R"({"fr":5,"w":8,"h":8,"assets":[{"id":"x","u":"images/","p":"p.png"}],
+        "layers":[{"ind":1,"refId":"x","ks":{"p":{"k":[0,0]},"a":{"k":[0,0]}}}]})");
+    try {
+      run();
+      ADD_FAILURE() << "no refusal";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("/images/p.png of asset \"x\" " + std::string(c.error)), std::string::npos)
+          << e.what();
+    }
+  }
+}
+
 struct RefusalCase {
   const char* name;
   const char* ks;
@@ -225,6 +309,58 @@ TEST_F(LottieCacheTest, DocumentRoadCarriesThePicturesBesideTheCopy) {
   EXPECT_NE(out_.find("the image \"../lottie-outside/secret.png\" lies outside the document's folder"),
             std::string::npos)
       << out_;
+}
+
+// A link inside the document's folder counts where it leads: a picture outside
+// the folder is refused on the frame road and left out on the document road.
+TEST_F(LottieCacheTest, PicturesReachedThroughLinksMustLieInsideTheFolder) {
+  const std::string outside = test::makeScratchDir("lottie-link-outside");
+  const Image inner(3, 2, 0xFF0000FF), outer(3, 2, 0xFFFF0000);
+  fs::create_directories(scratch_ + "/images");
+  fs::create_directories(scratch_ + "/shared");
+  ASSERT_TRUE(ImageUtil::writePng(inner, scratch_ + "/shared/inner.png"));
+  ASSERT_TRUE(ImageUtil::writePng(outer, outside + "/outer.png"));
+  fs::create_symlink(scratch_ + "/shared/inner.png", scratch_ + "/images/inner.png");
+  fs::create_symlink(outside + "/outer.png", scratch_ + "/images/outer.png");
+  fs::create_directory_symlink(outside, scratch_ + "/linked");
+  arg_.converterCmd = stubConverter(scratch_, 0);
+  const struct {
+    const char* u;
+    const char* p;
+    bool inside;
+  } cases[] = {{"images/", "inner.png", true}, {"images/", "outer.png", false}, {"linked/", "outer.png", false}};
+  for (const auto& c : cases) {
+    const std::string asset = std::string(R"({"id":"x","u":")") + c.u + R"(","p":")" + c.p + R"("})";
+    const std::string relative = std::string(c.u) + c.p;
+    SCOPED_TRACE(relative);
+    // Frame road: one image layer.
+    test::writeFile(*arg_.lottieFilePath,
+                    R"({"fr":5,"w":4,"h":4,"assets":[)" + asset +
+                        R"(],"layers":[{"ind":1,"refId":"x","ks":{"p":{"k":[0,0]},"a":{"k":[0,0]}}}]})");
+    if (c.inside) {
+      ASSERT_EQ(run(), 1) << out_;
+      EXPECT_TRUE(frame("000.png") == test::placedOnCanvas(inner, 4, 4, 0, 0));
+    } else {
+      try {
+        run();
+        ADD_FAILURE() << "no refusal";
+      } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("the image \"" + relative + "\" lies outside the document's folder"),
+                  std::string::npos)
+            << e.what();
+      }
+      EXPECT_FALSE(fs::exists(LottieCache::lottieFramesDir(*arg_.lottieFilePath) + "/000.png"));
+    }
+    // Document road: a shape layer beside the picture.
+    test::writeFile(*arg_.lottieFilePath,
+                    R"({"fr":5,"w":4,"h":4,"assets":[)" + asset + R"(],"layers":[{"ty":4,"ind":1}]})");
+    ASSERT_EQ(run(), 1) << out_;
+    EXPECT_EQ(fs::exists(workDir() + "/" + relative), c.inside);
+    if (c.inside) {
+      EXPECT_EQ(test::readFile(workDir() + "/" + relative), test::readFile(scratch_ + "/shared/inner.png"));
+    }
+    EXPECT_EQ(out_.find("lies outside the document's folder and is left out") != std::string::npos, !c.inside) << out_;
+  }
 }
 
 }  // namespace

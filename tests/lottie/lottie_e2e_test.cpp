@@ -8,6 +8,7 @@
 
 #include "cli/zovtool_run.h"
 #include "common/image_util.h"
+#include "inputs/input_readers.h"
 #include "lottie/lottie_samples.h"
 #include "support/test_support.h"
 #include "support/zip_entries.h"
@@ -80,6 +81,24 @@ TEST_F(ZovtoolRun, ImageSequenceBecomesFramesInTheProduct) {
   }
 }
 
+// Shape and text layers are drawn by the converter, whatever the assets beside them.
+TEST_F(ZovtoolRun, ShapeAndTextLayersBesideTwoPicturesGoWholeToTheConverter) {
+  const std::string scratch = work_ + "/picture.png";
+  const std::string document =
+      R"({"v":"5.7","fr":25,"w":64,"h":48,"ip":0,"op":10,"assets":[{"id":"a","u":"","p":")" +
+      test::embeddedPng(test::samplePicture(8, 8, 1), scratch) + R"("},{"id":"b","u":"","p":")" +
+      test::embeddedPng(test::samplePicture(6, 4, 2), scratch) +
+      R"("}],"layers":[{"ty":5,"ind":1,"ks":{"p":{"k":[0,0]},"a":{"k":[0,0]}},"t":{"d":{"k":[{"s":{"t":"hi"}}]}}},
+          {"ty":4,"ind":2,"ks":{"p":{"k":[0,0]},"a":{"k":[0,0]}},"shapes":[]}]})";
+  test::writeFile(work_ + "/mixed.json", document);
+  const auto run = convert(lottieCommand("mixed.json"));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const auto entries = test::readZipEntries(work_ + "/out/mixed.wymp4");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(nlohmann::json::parse(entries[0].second)["source"], "document");
+  EXPECT_EQ(entries[1].second, document);
+}
+
 struct HostileCase {
   const char* file;  // in tests/fixtures/damaged, copied beside the command; or a name that does not exist
   const char* line;  // a fragment of the error line
@@ -117,6 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "lottie_refid_names_no_asset.json: layer 1 names no asset: \"y\""},
         HostileCase{"lottie_no_transform.json", "layer 1 has no transform"},
         HostileCase{"lottie_short_position.json", "layer 1 has a position or anchor of fewer than two numbers"},
+        HostileCase{"lottie_claims_huge_picture.json",
+                    "the embedded image of asset \"x\" claims 16000 x 16000 pixels, more than the 16777216 allowed "
+                    "on an area of 8 x 8"},
         HostileCase{"lottie_huge_canvas.json", "the canvas 20000 x 20000 is outside 1 to 16384 pixels a side"},
         HostileCase{"lottie_negative_canvas.json", "the canvas -1 x 5 is outside"}),
     [](const auto& info) {
@@ -125,6 +147,32 @@ INSTANTIATE_TEST_SUITE_P(
       name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
       return name;
     });
+
+// A document that does not fit in memory ends the run with its line, not an abort:
+// the part already parsed is let go without the allocation a plain destruction makes.
+TEST_F(ZovtoolRun, DocumentThatDoesNotFitInMemoryEndsWithOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+#endif
+  // About 11 million empty objects within the size limit: more than a gigabyte once parsed.
+  std::string document = R"({"fr":25,"w":8,"h":8,"layers":[{"ty":4,"ind":1,"x":[{})";
+  const std::size_t objects = (LottieCache::kMaxDocumentBytes - document.size() - 4) / 3;
+  document.reserve(LottieCache::kMaxDocumentBytes);
+  for (std::size_t i = 1; i < objects; ++i) document += ",{}";
+  document += "]}]}";
+  test::writeFile(work_ + "/crowd.json", document);
+  test::writeFile(work_ + "/cmd.json", lottieCommand("crowd.json"));
+  const auto run = test::runShell("cd '" + work_ + "' && ulimit -v 500000 && '" + test::buildDir() +
+                                  "/zovtool' -configPath cmd.json -outputDir out/");
+  EXPECT_EQ(run.exitCode, 255) << run.output;
+  EXPECT_NE(run.output.find("std::bad_alloc"), std::string::npos) << run.output;
+  const auto firstError = run.output.find("\tError:");
+  EXPECT_TRUE(firstError != std::string::npos && firstError == run.output.rfind("\tError:")) << run.output;
+}
 
 TEST_F(ZovtoolRun, LottieWithoutExtensionHasNoWorkFolder) {
   test::writeFile(work_ + "/gift", "{}");

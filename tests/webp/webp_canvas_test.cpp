@@ -79,5 +79,22 @@ TEST(WebpCanvas, RefusesSizesOutsideTheLimits) {
   EXPECT_NE(refused.error().text.find("20000 x 10"), std::string::npos);
 }
 
+TEST(WebpCanvas, WorkAboveTheBudgetIsRefused) {
+  const struct {
+    int width, height;
+    std::int64_t frames;
+    bool allowed;
+  } cases[] = {{1440, 2560, 1000, true},    // the largest phone screens, a whole animation
+               {1080, 1920, 1000, true},    //
+               {1440, 2561, 1000, false},   //
+               {16384, 16384, 13, true},    // a few frames of the largest canvas
+               {16384, 16384, 14, false},   //
+               {16384, 16384, 60, false}};  // a 3 kB file could declare this
+  for (const auto& c : cases) {
+    const Status work = WebpCanvas::checkWork(c.width, c.height, c.frames);
+    EXPECT_EQ(work.ok(), c.allowed) << c.width << " x " << c.height << " x " << c.frames;
+  }
+}
+
 }  // namespace
 }  // namespace zov

@@ -175,6 +175,8 @@ TEST_F(WebpStubTools, FailingToolsEachEndWithTheirErrorLine) {
       {"dwebp writes no PNG", infoText(2, 1, 1, 1), "", "echo junk > \"$3\"", "alignPngSizeResult result=fail", true},
       {"fewer frame lines than frames", infoText(2, 1, 2, 1), "", "cp \"$1\" \"$3\"", "001.webp has no frame line",
        true},
+      {"frames of a huge canvas", infoText(16384, 16384, 60, 60), "", "cp \"$1\" \"$3\"",
+       "60 frames of 16384 x 16384 pixels are 16106127360 pixels to make, more than the limit of 3686400000", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,14 +227,19 @@ TEST_F(WebpStubTools, FailedExtractionStillDecodesTheFramesBeforeIt) {
   EXPECT_FALSE(fs::exists(framesDir() + "/005.png"));
 }
 
-TEST_F(WebpStubTools, FramesPairWithTheirLinesByIndexPastNineHundredNinetyNine) {
+TEST_F(WebpStubTools, FramesPairWithTheirLinesByIndexUpToTheThousandth) {
   // Odd frame numbers lie at x 1, even ones at x 0, on a 3 × 1 canvas; each
   // frame is disposed of before the next, so a frame shows only its own place.
-  webpmux(infoText(3, 1, 1001, 1001));
+  // Frames past the 1000th are neither extracted nor made.
+  webpmux(infoText(3, 1, 1002, 1002), "[ \"$3\" -gt 1000 ] && exit 1");
   tool("dwebp", "cp \"$1\" \"$3\"");
   const Outcome out = read();
-  ASSERT_EQ(out.result, 1001) << out.log.substr(0, 2000);
-  for (int index : {100, 101, 999, 1000}) {
+  ASSERT_EQ(out.result, 1000) << out.log.substr(0, 2000);
+  EXPECT_NE(out.log.find("WebPConverter\tWarning:the animation has 1002 frames, only the first 1000 are made\n"),
+            std::string::npos)
+      << out.log.substr(0, 2000);
+  EXPECT_FALSE(fs::exists(framesDir() + "/" + frameFileName(1000)));
+  for (int index : {100, 101, 998, 999}) {
     const auto frame = ImageUtil::read(framesDir() + "/" + frameFileName(index));
     ASSERT_TRUE(frame) << index;
     const int x = (index + 1) % 2;
