@@ -111,7 +111,12 @@ void copyExternalPictures(const Work& work, const nlohmann::json& doc) {
     const auto [source, sourceInside] = picturePath(work, relative);
     const std::string target = resolvedPath(work.dir + "/" + relative);
     std::error_code ec;
-    if (!fs::is_regular_file(source, ec)) continue;  // the converter reports what it misses
+    const fs::file_status status = fs::status(source, ec);
+    if (!fs::exists(status)) continue;  // the converter reports what it misses
+    if (!fs::is_regular_file(status)) {
+      LogUtil::logWarning(kTag, "the image \"" + relative + "\" is not a regular file and is left out");
+      continue;
+    }
     // The work folder's own names (the copy, the frames folders, the product) are never written over.
     const bool inside = isWithin(target, workDir) && target.size() > workDir.size() + 1;
     const bool reserved = inside && std::string_view(target).substr(workDir.size() + 1).starts_with(kFramesName);

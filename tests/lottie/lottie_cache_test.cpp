@@ -363,5 +363,19 @@ TEST_F(LottieCacheTest, PicturesReachedThroughLinksMustLieInsideTheFolder) {
   }
 }
 
+// A FIFO beside the document is not a picture: the document road leaves it
+// out with a line instead of waiting on it, and copies nothing.
+TEST_F(LottieCacheTest, PictureThatIsNoRegularFileIsLeftOutOfTheDocumentRoad) {
+  fs::create_directories(scratch_ + "/images");
+  ASSERT_EQ(::mkfifo((scratch_ + "/images/pipe.png").c_str(), 0600), 0);
+  arg_.converterCmd = stubConverter(scratch_, 0);
+  test::writeFile(*arg_.lottieFilePath, R"({"fr":5,"w":4,"h":4,"assets":[{"id":"x","u":"images/","p":"pipe.png"}],)"
+                                        R"("layers":[{"ty":4,"ind":1}]})");
+  ASSERT_EQ(run(), 1) << out_;
+  EXPECT_FALSE(fs::exists(workDir() + "/images/pipe.png"));
+  EXPECT_NE(out_.find("the image \"images/pipe.png\" is not a regular file and is left out"), std::string::npos)
+      << out_;
+}
+
 }  // namespace
 }  // namespace zov
