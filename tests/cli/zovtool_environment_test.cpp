@@ -98,6 +98,35 @@ EnvCase stoppedMidEncode(const char* name, const char* shell, const char* line) 
                  }};
 }
 
+// A converter stand-in that exits with 0 after the script: small frames on
+// the PNG road, or a Lottie document that goes whole to the converter. A
+// product that is missing or empty fails the run, and its work files stay.
+EnvCase converterExitsZero(const char* name, bool lottie, const char* script, const char* line) {
+  return EnvCase{name,
+                 [lottie, script](ZovtoolEnvironment& e) {
+                   if (lottie) {
+                     test::writeFile(e.path("doc.json"), R"({"v":"5.7.0","fr":25,"ip":0,"op":10,"w":100,"h":100,)"
+                                                         R"("assets":[],"layers":[{"ty":4,"ind":1}]})");
+                     e.command(R"({"resourceType":"lottie","inputPath":"doc.json"})");
+                   } else {
+                     test::makeSoftAlphaFrames(e.path("frames"), 10, 100, 100);
+                     e.command(kFramesCommand);
+                   }
+                   e.stubTool("ZADORedurivod", script);
+                   return true;
+                 },
+                 kConvert,
+                 255,
+                 line,
+                 [lottie](ZovtoolEnvironment& e) {
+                   EXPECT_FALSE(fs::exists(e.path(lottie ? "out/doc.wymp4" : "out/frames.wymp4")));
+                   EXPECT_TRUE(test::anyWorkRootLeft());
+                 }};
+}
+
+// The product lies beside the converter's input: the frames folder or the document's copy.
+constexpr const char* kEmptyProduct = "p=\"${1%/}\"; : > \"${p%.json}.qaz\"";
+
 INSTANTIATE_TEST_SUITE_P(
     Table, ZovtoolEnvironment,
     testing::Values(
@@ -259,7 +288,24 @@ INSTANTIATE_TEST_SUITE_P(
                   return true;
                 },
                 kConvert, 255, "AnimTool\tmergeBin2Zov result=fail",
-                [](ZovtoolEnvironment& e) { EXPECT_FALSE(fs::exists(e.path("out/frames.mp4"))); }}),
+                [](ZovtoolEnvironment& e) { EXPECT_FALSE(fs::exists(e.path("out/frames.mp4"))); }},
+        converterExitsZero("EmptyProductOfConverter", false, kEmptyProduct,
+                           "AnimTool\tError:./mac/ZADORedurivod left an empty product at "),
+        converterExitsZero("NoProductOfConverter", false, "exit 0",
+                           "AnimTool\tError:./mac/ZADORedurivod left no product at "),
+        converterExitsZero("EmptyProductOfConverterForALottieDocument", true, kEmptyProduct,
+                           "AnimTool\tError:./mac/ZADORedurivod left an empty product at "),
+        EnvCase{"MissingConverter",
+                [](ZovtoolEnvironment& e) {
+                  test::makeSoftAlphaFrames(e.path("frames"), 2, 100, 100);
+                  e.command(kFramesCommand);
+                  e.stubTool("ZADORedurivod", "exit 0");
+                  fs::remove(e.path("mac/ZADORedurivod"));
+                  return true;
+                },
+                kConvert, 255,
+                "AnimTool\tError:createVideo error:Cannot run program \"./mac/ZADORedurivod\": No such file",
+                [](ZovtoolEnvironment& e) { EXPECT_FALSE(fs::exists(e.path("out/frames.wymp4"))); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
