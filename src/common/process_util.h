@@ -46,10 +46,11 @@ inline constexpr std::size_t kTailLines = 200;
 inline constexpr std::size_t kTailLineBytes = 2000;
 
 // Ten minutes unless the environment variable ZOV_TOOL_SILENCE_SECONDS gives a
-// positive whole number of seconds, read once.
+// positive whole number of seconds (digits only), read once; a number beyond
+// what the steady clock can measure is held at that.
 std::chrono::milliseconds silenceLimit();
 
-// For tests: replaces the limit for the rest of the process.
+// For tests: replaces the limit for the rest of the process, held the same way.
 void setSilenceLimit(std::chrono::milliseconds limit);
 
 // Kills the process group of every running child, waits for the children and

@@ -219,6 +219,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "ZOV_TOOL_SILENCE_SECONDS=1 {zovtool} -configPath cmd.json -outputDir out/", 255,
                 "ProcessUtil\tError:./mac/ffmpeg wrote nothing and did not end for 1 s: it was stopped",
                 [](ZovtoolEnvironment& e) { EXPECT_FALSE(fs::exists(e.path("out/frames.mp4"))); }},
+        EnvCase{"SilenceLimitBeyondTheClock",
+                [](ZovtoolEnvironment& e) {
+                  test::makeSoftAlphaFrames(e.path("frames"), 2, 120, 90);
+                  e.command(kFramesCommand);
+                  return true;
+                },
+                "ZOV_TOOL_SILENCE_SECONDS=9223372037 {zovtool} -configPath cmd.json -outputDir out/", 0,
+                "final anim file: out/frames.wymp4",
+                [](ZovtoolEnvironment& e) { EXPECT_GT(fs::file_size(e.path("out/frames.wymp4")), 0u); }},
         stoppedMidEncode("SigtermMidEncode",
                          "{zovtool} -configPath cmd.json > log 2>&1 & z=$!; i=0; "
                          "while [ ! -s ffmpeg.pid ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; "

@@ -131,6 +131,21 @@ TEST(ProcessUtil, NeverWaitsForEverOnAStalledToolOrItsPipes) {
   ProcessUtil::setSilenceLimit(saved);
 }
 
+// A limit longer than the clock can measure is held there: the watchdog's
+// comparison must not wrap and stop every tool at once.
+TEST(ProcessUtil, TheLongestSilenceLimitStopsNothing) {
+  const auto saved = ProcessUtil::silenceLimit();
+  ProcessUtil::setSilenceLimit(std::chrono::milliseconds::max());
+  EXPECT_EQ(ProcessUtil::silenceLimit(),
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::duration::max()));
+  testing::internal::CaptureStdout();
+  auto result = ProcessUtil::run({"/bin/sh", "-c", "sleep 0.2"});
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(*result, 0);
+  ProcessUtil::setSilenceLimit(saved);
+}
+
 // The merged-output road stops a silent tool too, whether the reader is still
 // reading or only the rest of the output is being drained.
 TEST(ProcessUtil, StopsASilentToolWhoseOutputIsReadOnTheCallingThread) {
