@@ -348,10 +348,12 @@ void ChildRun::stopReaders() {
   }
 }
 
+// One message, each line ended by "\n": printed, only its first line carries the tag.
 void logTail(const LineTail& tail) {
-  if (tail.droppedLines() > 0)
-    LogUtil::logInfo("ERROR", "(" + std::to_string(tail.droppedLines()) + " earlier lines left out)");
-  for (const auto& line : tail.lines()) LogUtil::logInfo("ERROR", line);
+  std::string text;
+  if (tail.droppedLines() > 0) text += "(" + std::to_string(tail.droppedLines()) + " earlier lines left out)\n";
+  for (const auto& line : tail.lines()) text.append(line).append("\n");
+  LogUtil::logInfo("ERROR", text);
 }
 
 int exitCode(int status) {

@@ -19,8 +19,9 @@ namespace zov::ProcessUtil {
 // signal mask whatever this process uses.
 //
 // On a code other than 0 the last lines of its standard error (at most
-// kTailLines, each cut at kTailLineBytes) are logged one by one with the tag
-// "ERROR", followed by "killed by signal N" when a signal ended it.
+// kTailLines, each cut at kTailLineBytes, each ended by "\n") are logged as
+// one message with the tag "ERROR", after a line that counts the lines left
+// out, if any; then "killed by signal N" when a signal ended it.
 //
 // A child that writes nothing on either stream for silenceLimit() and does not
 // end is killed with its process group; the error line names the program and
