@@ -50,8 +50,11 @@ struct CommandFailure : std::runtime_error {
 // A command is a few kilobytes; anything far larger is not one.
 constexpr std::uint64_t kMaxCommandBytes = 16u << 20;
 
+// A file, or a pipe ("-configPath /dev/stdin" behind "|"), held to the same bound.
 std::string readCommandFile(const std::string& path) {
-  auto bytes = readFileBytes(path, kMaxCommandBytes);
+  auto opened = openFileOrPipe(path);
+  if (!opened) throw CommandFailure(FailureKind::kUnreadableFile, opened.error().text);
+  auto bytes = readOpenedFile(*opened, path, kMaxCommandBytes);
   if (!bytes) throw CommandFailure(FailureKind::kUnreadableFile, bytes.error().text);
   return repairUtf8(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }

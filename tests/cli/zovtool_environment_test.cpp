@@ -238,9 +238,24 @@ INSTANTIATE_TEST_SUITE_P(
                          "while [ ! -s ffmpeg.pid ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; "
                          "kill -HUP $z; wait $z; c=$?; cat log; exit $c",
                          "SignalGuard\tError:stopped by SIGHUP"),
-        EnvCase{"FifoCommandFile",
+        EnvCase{"FifoCommandFileWithoutAWriter",
                 [](ZovtoolEnvironment& e) { return ::mkfifo(e.path("cmd.json").c_str(), 0600) == 0; },
-                "{zovtool} -configPath cmd.json", 255, "cmd.json: not a regular file", [](ZovtoolEnvironment&) {}},
+                "{zovtool} -configPath cmd.json", 255, "Execute CMD failed: BadJson: ", [](ZovtoolEnvironment&) {}},
+        EnvCase{"CommandFromAPipe",
+                [](ZovtoolEnvironment& e) {
+                  test::makeSoftAlphaFrames(e.path("frames"), 2, 120, 90);
+                  e.command(kFramesCommand);
+                  return true;
+                },
+                "cat cmd.json | {zovtool} -configPath /dev/stdin -outputDir out/", 0,
+                "final anim file: out/frames.wymp4", [](ZovtoolEnvironment&) {}},
+        EnvCase{"OversizedCommandFromAPipe", [](ZovtoolEnvironment&) { return true; },
+                "head -c 17000000 /dev/zero | {zovtool} -configPath /dev/stdin", 255,
+                "Execute CMD failed: UnreadableFile: /dev/stdin is larger than 16777216 bytes",
+                [](ZovtoolEnvironment&) {}},
+        EnvCase{"CommandFromADevice", [](ZovtoolEnvironment&) { return true; }, "{zovtool} -configPath /dev/zero", 255,
+                "Execute CMD failed: UnreadableFile: cannot read /dev/zero: not a regular file or a pipe",
+                [](ZovtoolEnvironment&) {}},
         EnvCase{"FifoInputFile",
                 [](ZovtoolEnvironment& e) {
                   e.command(R"({"resourceType":"svga","inputPath":"in.svga"})");
