@@ -256,6 +256,17 @@ INSTANTIATE_TEST_SUITE_P(
         EnvCase{"CommandFromADevice", [](ZovtoolEnvironment&) { return true; }, "{zovtool} -configPath /dev/zero", 255,
                 "Execute CMD failed: UnreadableFile: cannot read /dev/zero: not a regular file or a pipe",
                 [](ZovtoolEnvironment&) {}},
+        EnvCase{"FifoBesideTheFrames",
+                [](ZovtoolEnvironment& e) {
+                  test::makeSoftAlphaFrames(e.path("frames"), 2, 120, 90);
+                  e.command(kFramesCommand);
+                  return ::mkfifo(e.path("frames/pipe").c_str(), 0600) == 0;
+                },
+                kConvert, 0, "/frames/pipe is a FIFO, not a regular file; it is left out of the copy",
+                [](ZovtoolEnvironment& e) {
+                  EXPECT_GT(fs::file_size(e.path("out/frames.wymp4")), 0u);
+                  EXPECT_FALSE(test::anyWorkRootLeft());
+                }},
         EnvCase{"FifoInputFile",
                 [](ZovtoolEnvironment& e) {
                   e.command(R"({"resourceType":"svga","inputPath":"in.svga"})");
