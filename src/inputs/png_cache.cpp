@@ -1,5 +1,7 @@
 #include "inputs/png_cache.h"
 
+#include <sys/statvfs.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
@@ -105,6 +107,25 @@ bool leftOutAsSpecial(const fs::directory_entry& entry) {
   return true;
 }
 
+// Copies one file, never over another. A copy that a full disk cuts short
+// comes back from the library as a mere I/O error: it is said as it is.
+void copyFile(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  if (fs::copy_file(from, to, fs::copy_options::none, ec)) return;
+  if (ec == std::errc::io_error || ec == std::errc::no_space_on_device) {
+    std::error_code sizeError;
+    const std::uintmax_t needed = fs::file_size(from, sizeError);
+    struct statvfs disk {};
+    if (!sizeError && ::statvfs(to.parent_path().c_str(), &disk) == 0 &&
+        std::uintmax_t(disk.f_bavail) * disk.f_frsize < needed) {
+      fs::remove(to, sizeError);  // the part copied only takes room
+      throw CacheError("no space left on the disk of the work folder " + to.parent_path().string() + ": " +
+                       from.string() + " could not be copied there");
+    }
+  }
+  throw fs::filesystem_error("cannot copy file", from, to, ec);
+}
+
 void copyTree(const fs::path& source, const fs::path& target) {
   fs::create_directories(target);
   for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
@@ -115,7 +136,7 @@ void copyTree(const fs::path& source, const fs::path& target) {
       // A link to a folder is not followed: it becomes an empty folder, never a second copy.
       if (!fs::create_directory(to)) throw CacheError("the target already exists: " + to.string());
     } else if (!leftOutAsSpecial(entry)) {
-      fs::copy_file(entry.path(), to, fs::copy_options::none);
+      copyFile(entry.path(), to);
     }
   }
 }

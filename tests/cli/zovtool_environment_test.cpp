@@ -49,11 +49,23 @@ class ZovtoolEnvironment : public ZovtoolRun, public testing::WithParamInterface
 
   void command(const std::string& json, const std::string& file = "cmd.json") { test::writeFile(path(file), json); }
 
-  void TearDown() override {
-    if (mounted) ::umount2(path("out").c_str(), MNT_DETACH);
+  // A small file system at the folder name, unmounted after the case; false
+  // with skipReason set where mounting is not allowed.
+  bool mountSmall(const std::string& name, const char* size) {
+    fs::create_directories(path(name));
+    if (::mount("tmpfs", path(name).c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) != 0) {
+      skipReason = "a small file system cannot be mounted here (needs root)";
+      return false;
+    }
+    mounts.push_back(path(name));
+    return true;
   }
 
-  bool mounted = false;
+  void TearDown() override {
+    for (const auto& m : mounts) ::umount2(m.c_str(), MNT_DETACH);
+  }
+
+  std::vector<std::string> mounts;
   std::string skipReason;
 };
 
@@ -149,12 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](ZovtoolEnvironment& e) {
                   test::makeSoftAlphaFrames(e.path("frames"), 4, 520, 60);
                   e.command(kFramesCommand);
-                  fs::create_directories(e.path("out"));
-                  if (::mount("tmpfs", e.path("out").c_str(), "tmpfs", 0, "size=16k") != 0) {
-                    e.skipReason = "a small file system cannot be mounted here (needs root)";
-                    return false;
-                  }
-                  e.mounted = true;
+                  if (!e.mountSmall("out", "16k")) return false;
                   test::writeFile(e.path("out/frames.mp4"), "earlier product");
                   // Leave too little room for the new product.
                   std::string filler(15 * 1024, 'f');
@@ -173,6 +180,15 @@ INSTANTIATE_TEST_SUITE_P(
                   for (const auto& entry : fs::directory_iterator(e.path("out")))
                     EXPECT_EQ(entry.path().filename().string().rfind(".zov-", 0), std::string::npos) << entry.path();
                 }},
+        EnvCase{"FullTemporaryFolder",
+                [](ZovtoolEnvironment& e) {
+                  test::writeFile(e.path("frames/000.png"), std::string(2 << 20, 'x'));
+                  e.command(kFramesCommand);
+                  return e.mountSmall("tmp", "1m");
+                },
+                "TMPDIR=\"$PWD/tmp\" {zovtool} -configPath cmd.json -outputDir out/", 255,
+                "e:CacheError: no space left on the disk of the work folder ",
+                [](ZovtoolEnvironment& e) { EXPECT_FALSE(fs::exists(e.path("out/frames.wymp4"))); }},
         EnvCase{"TwoRunsOfInputsWithOneName",
                 [](ZovtoolEnvironment& e) {
                   test::makeSoftAlphaFrames(e.path("a/frames"), 6, 520, 60);
