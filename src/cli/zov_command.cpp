@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string_view>
 
@@ -190,10 +191,16 @@ int execute(const std::vector<std::string>& args) {
   } catch (const CommandFailure& e) {
     std::fprintf(stderr, "%s: %s\n", e.kind.c_str(), e.what());
     LogUtil::logError(kTag, "Execute CMD failed: " + e.kind + ": " + e.what());
+  } catch (const std::bad_alloc& e) {
+    std::fprintf(stderr, "OutOfMemory: %s\n", e.what());
+    LogUtil::logError(kTag, std::string("Execute CMD failed: OutOfMemory: ") + e.what());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "UnexpectedError: %s\n", e.what());
     LogUtil::logError(kTag, std::string("Execute CMD failed: UnexpectedError: ") + e.what());
   }
+  // An error that left a reader or the start of the conversion: its work files
+  // stay for the user, as after any failed run.
+  WorkArea::keep();
   return -1;
 }
 

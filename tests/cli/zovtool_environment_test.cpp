@@ -18,6 +18,14 @@ namespace zov {
 namespace {
 namespace fs = std::filesystem;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // Frames under 501 pixels on both sides take the converter road, wider ones the video road.
 constexpr const char* kFramesCommand = R"({"resourceType":"png","inputPath":"frames","fps":12})";
 
@@ -235,6 +243,33 @@ INSTANTIATE_TEST_SUITE_P(
                 "ZOV_TOOL_SILENCE_SECONDS=1 {zovtool} -configPath cmd.json -outputDir out/", 255,
                 "ProcessUtil\tError:./mac/ffmpeg wrote nothing and did not end for 1 s: it was stopped",
                 [](ZovtoolEnvironment& e) { EXPECT_FALSE(fs::exists(e.path("out/frames.mp4"))); }},
+        EnvCase{"OutOfMemoryWhileTheCommandIsParsed",
+                [](ZovtoolEnvironment& e) {
+                  if (kAddressSanitizer) {
+                    e.skipReason = "the address sanitizer cannot run in a small address space";
+                    return false;
+                  }
+                  // The largest command read, of small objects: its parse takes about 400 MB.
+                  std::string json = R"({"resourceType":"png","inputPath":"frames","pad":[)";
+                  while (json.size() < (16u << 20) - 16) json += R"({"a":[0]},)";
+                  e.command(json + "0]}");
+                  return true;
+                },
+                "ulimit -v 300000 && {zovtool} -configPath cmd.json", 255, "CrashGuard\tError:out of memory",
+                [](ZovtoolEnvironment&) {}},
+        EnvCase{"ErrorOfAReaderKeepsTheWorkFiles",
+                [](ZovtoolEnvironment& e) {
+                  test::writeFile(e.path("doc.json"), "{");
+                  e.command(R"({"resourceType":"lottie","inputPath":"doc.json"})");
+                  return true;
+                },
+                kConvert, 255, "ZovCommand\tError:Execute CMD failed: UnexpectedError: ",
+                [](ZovtoolEnvironment&) {
+                  bool kept = false;
+                  for (const auto& entry : fs::directory_iterator(test::tempDir() + "/zov"))
+                    kept = kept || fs::exists(entry.path() / "kept");
+                  EXPECT_TRUE(kept);
+                }},
         EnvCase{"SilenceLimitBeyondTheClock",
                 [](ZovtoolEnvironment& e) {
                   test::makeSoftAlphaFrames(e.path("frames"), 2, 120, 90);
