@@ -59,7 +59,7 @@ TEST(CrashGuard, AnUncaughtErrorEndsTheRunWithOneLine) {
           std::thread([&] {
             (void)ProcessUtil::run({"/bin/sh", "-c", "echo $$ > " + pidFile + "; exec sleep 30"});
           }).detach();
-          while (!fs::exists(pidFile) || fs::file_size(pidFile) == 0) ::usleep(10000);
+          for (int i = 0; i < 500 && (!fs::exists(pidFile) || fs::file_size(pidFile) == 0); ++i) ::usleep(10000);
           c.crash();
         },
         testing::ExitedWithCode(255), c.line)
