@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "cli/zov_command.h"
+#include "common/crash_guard.h"
 #include "common/signal_guard.h"
 #include "ui/window_main.h"
 
 int main(int argc, char** argv) {
+  zov::CrashGuard::install();
   zov::SignalGuard::install();
   if (argc <= 1) return zov::ui::runWindow(argc, argv);
   const std::vector<std::string> args(argv + 1, argv + argc);

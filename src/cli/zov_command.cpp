@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string_view>
 
@@ -50,8 +51,11 @@ struct CommandFailure : std::runtime_error {
 // A command is a few kilobytes; anything far larger is not one.
 constexpr std::uint64_t kMaxCommandBytes = 16u << 20;
 
+// A file, or a pipe ("-configPath /dev/stdin" behind "|"), held to the same bound.
 std::string readCommandFile(const std::string& path) {
-  auto bytes = readFileBytes(path, kMaxCommandBytes);
+  auto opened = openFileOrPipe(path);
+  if (!opened) throw CommandFailure(FailureKind::kUnreadableFile, opened.error().text);
+  auto bytes = readOpenedFile(*opened, path, kMaxCommandBytes);
   if (!bytes) throw CommandFailure(FailureKind::kUnreadableFile, bytes.error().text);
   return repairUtf8(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
@@ -187,10 +191,16 @@ int execute(const std::vector<std::string>& args) {
   } catch (const CommandFailure& e) {
     std::fprintf(stderr, "%s: %s\n", e.kind.c_str(), e.what());
     LogUtil::logError(kTag, "Execute CMD failed: " + e.kind + ": " + e.what());
+  } catch (const std::bad_alloc& e) {
+    std::fprintf(stderr, "OutOfMemory: %s\n", e.what());
+    LogUtil::logError(kTag, std::string("Execute CMD failed: OutOfMemory: ") + e.what());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "UnexpectedError: %s\n", e.what());
     LogUtil::logError(kTag, std::string("Execute CMD failed: UnexpectedError: ") + e.what());
   }
+  // An error that left a reader or the start of the conversion: its work files
+  // stay for the user, as after any failed run.
+  WorkArea::keep();
   return -1;
 }
 

@@ -20,22 +20,33 @@ bool pathExists(std::string_view path) {
   return !text.empty() && text.find('\0') == std::string::npos && ::stat(text.c_str(), &st) == 0;
 }
 
-Result<OpenedFile> openRegularFile(std::string_view path) {
+namespace {
+
+// Opened without blocking: opening a FIFO would otherwise wait for a writer
+// before the type could be checked. A FIFO without a writer then reads as
+// empty instead of waiting for one.
+Result<OpenedFile> openForReading(std::string_view path, bool pipesToo) {
   const std::string file(path);
   if (file.empty() || file.find('\0') != std::string::npos)
     return Error{"cannot read a file from the path \"" + file + "\""};
-  // Opened without blocking: opening a FIFO would otherwise wait for a writer
-  // before the type could be checked.
   Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.valid()) return Error{"cannot open " + file + ": " + std::strerror(errno)};
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return Error{"cannot read " + file + ": " + std::strerror(errno)};
   if (S_ISDIR(st.st_mode)) return Error{"cannot read " + file + ": " + std::strerror(EISDIR)};
-  // A FIFO or a device may never end: only regular files are read.
-  if (!S_ISREG(st.st_mode)) return Error{"cannot read " + file + ": not a regular file"};
+  // A device or a socket may never end.
+  if (pipesToo && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode))
+    return Error{"cannot read " + file + ": not a regular file or a pipe"};
+  if (!pipesToo && !S_ISREG(st.st_mode)) return Error{"cannot read " + file + ": not a regular file"};
   ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-  return OpenedFile{std::move(fd), std::uint64_t(st.st_size)};
+  return OpenedFile{std::move(fd), S_ISREG(st.st_mode) ? std::uint64_t(st.st_size) : 0};
 }
+
+}  // namespace
+
+Result<OpenedFile> openRegularFile(std::string_view path) { return openForReading(path, false); }
+
+Result<OpenedFile> openFileOrPipe(std::string_view path) { return openForReading(path, true); }
 
 Result<std::vector<std::uint8_t>> readFileBytes(std::string_view path, std::uint64_t maxBytes) {
   auto opened = openRegularFile(path);

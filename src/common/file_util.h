@@ -27,6 +27,12 @@ struct OpenedFile {
 // an Error that names the path and the reason; nothing blocks.
 Result<OpenedFile> openRegularFile(std::string_view path);
 
+// Opens a regular file, or a pipe (a FIFO, standard input fed by a pipe),
+// for reading. A pipe's size is 0: only reading tells its length. A folder, a
+// device, a socket or an unopenable file is an Error that names the path and
+// the reason; nothing blocks, and a FIFO that no one writes to reads as empty.
+Result<OpenedFile> openFileOrPipe(std::string_view path);
+
 // The whole file. A folder, anything else that is not a regular file (a FIFO, a
 // device), an unreadable file or one larger than maxBytes
 // is an Error that names the path and the reason.

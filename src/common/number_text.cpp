@@ -1,5 +1,6 @@
 #include "common/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -95,6 +96,21 @@ std::string doubleText(double value) { return decimalText(value); }
 std::int32_t floatToInt(float value) { return saturatingCast<std::int32_t>(value); }
 std::int32_t doubleToInt(double value) { return saturatingCast<std::int32_t>(value); }
 std::int64_t doubleToLong(double value) { return saturatingCast<std::int64_t>(value); }
+
+std::optional<std::uint64_t> wholeNumberUpTo(std::string_view text, std::uint64_t max) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  std::uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec == std::errc::result_out_of_range) return max;
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return std::min(value, max);
+}
+
+std::optional<std::uint64_t> wholeNumberFromEnvironment(const char* name, std::uint64_t max) {
+  const char* text = std::getenv(name);
+  if (!text) return std::nullopt;
+  return wholeNumberUpTo(text, max);
+}
 
 std::string trimText(std::string_view text) {
   std::size_t begin = 0, end = text.size();

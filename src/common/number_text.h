@@ -31,6 +31,13 @@ inline std::string textOrNull(const std::optional<std::string>& text) { return t
 // The message, or "null" when it is empty.
 inline std::string orNull(std::string message) { return message.empty() ? "null" : message; }
 
+// A whole number in decimal digits only (no sign, no blank), held at max
+// when it is larger; nothing for any other text, the empty one included.
+std::optional<std::uint64_t> wholeNumberUpTo(std::string_view text, std::uint64_t max);
+
+// The same reading of an environment variable's value; nothing when it is unset.
+std::optional<std::uint64_t> wholeNumberFromEnvironment(const char* name, std::uint64_t max);
+
 // A list as the logs write one: "[a, b, c]".
 std::string listText(const std::vector<std::string>& items);
 

@@ -13,7 +13,6 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -26,6 +25,7 @@
 
 #include "common/fd.h"
 #include "common/log_util.h"
+#include "common/number_text.h"
 #include "common/thread_util.h"
 
 extern char** environ;
@@ -39,12 +39,18 @@ using std::chrono::milliseconds;
 constexpr milliseconds kDefaultSilence = std::chrono::minutes(10);
 constexpr milliseconds kExitGrace = std::chrono::seconds(2);
 
+// The longest wait the clock can compare with: a longer limit would overflow
+// when it is set against a quiet time in the clock's own unit.
+constexpr milliseconds kLongestSilence = std::chrono::duration_cast<milliseconds>(Clock::duration::max());
+
+milliseconds heldToClock(milliseconds limit) { return std::clamp(limit, milliseconds(0), kLongestSilence); }
+
 milliseconds limitFromEnvironment() {
-  const char* text = std::getenv("ZOV_TOOL_SILENCE_SECONDS");
-  if (!text || !*text) return kDefaultSilence;
-  char* end = nullptr;
-  const long seconds = std::strtol(text, &end, 10);
-  return *end == '\0' && seconds > 0 ? milliseconds(std::chrono::seconds(seconds)) : kDefaultSilence;
+  const auto seconds = wholeNumberFromEnvironment(
+      "ZOV_TOOL_SILENCE_SECONDS",
+      std::uint64_t(std::chrono::duration_cast<std::chrono::seconds>(kLongestSilence).count()));
+  if (!seconds || *seconds == 0) return kDefaultSilence;
+  return heldToClock(std::chrono::seconds(*seconds));
 }
 
 std::atomic<milliseconds::rep>& silenceSetting() {
@@ -342,10 +348,12 @@ void ChildRun::stopReaders() {
   }
 }
 
+// One message, each line ended by "\n": printed, only its first line carries the tag.
 void logTail(const LineTail& tail) {
-  if (tail.droppedLines() > 0)
-    LogUtil::logInfo("ERROR", "(" + std::to_string(tail.droppedLines()) + " earlier lines left out)");
-  for (const auto& line : tail.lines()) LogUtil::logInfo("ERROR", line);
+  std::string text;
+  if (tail.droppedLines() > 0) text += "(" + std::to_string(tail.droppedLines()) + " earlier lines left out)\n";
+  for (const auto& line : tail.lines()) text.append(line).append("\n");
+  LogUtil::logInfo("ERROR", text);
 }
 
 int exitCode(int status) {
@@ -437,7 +445,7 @@ class Reaper {
 
 milliseconds silenceLimit() { return milliseconds(silenceSetting().load()); }
 
-void setSilenceLimit(milliseconds limit) { silenceSetting() = limit.count(); }
+void setSilenceLimit(milliseconds limit) { silenceSetting() = heldToClock(limit).count(); }
 
 void stopAllChildren() {
   std::lock_guard guard(registry().lock);

@@ -19,8 +19,9 @@ namespace zov::ProcessUtil {
 // signal mask whatever this process uses.
 //
 // On a code other than 0 the last lines of its standard error (at most
-// kTailLines, each cut at kTailLineBytes) are logged one by one with the tag
-// "ERROR", followed by "killed by signal N" when a signal ended it.
+// kTailLines, each cut at kTailLineBytes, each ended by "\n") are logged as
+// one message with the tag "ERROR", after a line that counts the lines left
+// out, if any; then "killed by signal N" when a signal ended it.
 //
 // A child that writes nothing on either stream for silenceLimit() and does not
 // end is killed with its process group; the error line names the program and
@@ -46,10 +47,11 @@ inline constexpr std::size_t kTailLines = 200;
 inline constexpr std::size_t kTailLineBytes = 2000;
 
 // Ten minutes unless the environment variable ZOV_TOOL_SILENCE_SECONDS gives a
-// positive whole number of seconds, read once.
+// positive whole number of seconds (digits only), read once; a number beyond
+// what the steady clock can measure is held at that.
 std::chrono::milliseconds silenceLimit();
 
-// For tests: replaces the limit for the rest of the process.
+// For tests: replaces the limit for the rest of the process, held the same way.
 void setSilenceLimit(std::chrono::milliseconds limit);
 
 // Kills the process group of every running child, waits for the children and

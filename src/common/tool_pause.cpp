@@ -2,23 +2,18 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
-#include <cstdlib>
-#include <string_view>
 #include <thread>
+
+#include "common/number_text.h"
 
 namespace zov::ToolPause {
 namespace {
 
+// A value above the default is held there, so the pause is never made
+// longer; anything that is not a whole number gives the default.
 std::int32_t fromEnvironment() {
-  const char* text = std::getenv(kShortenVariable);
-  if (!text) return kDefaultMs;
-  const std::string_view digits(text);
-  std::int32_t value = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (ec != std::errc() || end != digits.data() + digits.size() || value < 0 || value > kDefaultMs) return kDefaultMs;
-  return value;
+  return std::int32_t(wholeNumberFromEnvironment(kShortenVariable, kDefaultMs).value_or(kDefaultMs));
 }
 
 std::atomic<std::int32_t>& current() {

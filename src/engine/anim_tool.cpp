@@ -145,10 +145,11 @@ void AnimTool::createAllFrameImage(std::shared_ptr<CommonArg> argPtr) {
   finishedThreads_ = 0;
   reportProgress(0.0f);
   auto self = shared_from_this();
+  workers_.reserve(kWorkers);
   for (int k = 0; k < kWorkers; ++k) {
     try {
       workers_.emplace_back([self, k] { runGuarded("AnimTool worker", [&] { self->runWorker(k); }); });
-    } catch (const std::system_error& e) {
+    } catch (const std::exception& e) {  // no thread, or no memory for one
       // A worker that cannot start packs nothing but still counts as finished,
       // so that the conversion ends with one report.
       LogUtil::logError(kTag, std::string("cannot start frame worker: ") + e.what());

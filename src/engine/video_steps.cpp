@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -41,16 +42,38 @@ bool beginsWithBox(const std::string& path) {
   return std::all_of(head + 4, head + 8, [](unsigned char c) { return c >= 0x20 && c < 0x7F; });
 }
 
-// product, when given, must be an MP4 afterwards: a tool that exits with 0 and
-// leaves an empty file has failed all the same.
-bool runStep(const std::vector<std::string>& argv, const std::string& step, const std::string& product = "") {
+// What is wrong with the file a tool had to leave at path ("no MP4 file"),
+// or "" when it is there as it should be.
+using ProductCheck = std::string (*)(const std::string& path);
+
+std::string mp4Problem(const std::string& path) { return beginsWithBox(path) ? "" : "no MP4 file"; }
+
+// The converter's product is in the converter's own format: only that it is
+// a file holding something is ours to ask.
+std::string converterProductProblem(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return "no product";
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec) return "no product";
+  return size == 0 ? "an empty product" : "";
+}
+
+// False, with the line that says so, when the tool left no proper product.
+bool productLeft(const std::string& tool, const std::string& product, ProductCheck check) {
+  const std::string problem = check(product);
+  if (problem.empty()) return true;
+  LogUtil::logError(kTag, tool + " left " + problem + " at " + product);
+  return false;
+}
+
+// product, when given, must pass check afterwards: a tool that exits with 0
+// and leaves an empty file has failed all the same.
+bool runStep(const std::vector<std::string>& argv, const std::string& step, const std::string& product = "",
+             ProductCheck check = mp4Problem) {
   auto code = ProcessUtil::run(argv);
   if (!code) throw StepError{code.error().text};
   bool ok = *code == 0;
-  if (ok && !product.empty() && !beginsWithBox(product)) {
-    LogUtil::logError(kTag, argv[0] + " left no MP4 file at " + product);
-    ok = false;
-  }
+  if (ok && !product.empty()) ok = productLeft(argv[0], product, check);
   LogUtil::logInfo(kTag, step + " result=" + (ok ? "success" : "fail"));
   return ok;
 }
@@ -241,25 +264,26 @@ bool createZov(CommonArg& arg) {
 bool createZovByConvertor(CommonArg& arg) {
   try {
     if (arg.resMediaType == kResQaz) return true;
+    const std::string converter = textOrNull(arg.converterCmd);
     if (arg.resMediaType == kResLottie) {
       std::error_code ec;
       const std::string frames = arg.getFramesDir();
-      if (!fs::is_directory(frames, ec) || fs::is_empty(frames, ec)) return true;
+      // The Lottie input ran the converter on the whole document already.
+      if (!fs::is_directory(frames, ec) || fs::is_empty(frames, ec))
+        return productLeft(converter, arg.getFinalFilePath(), converterProductProblem);
     }
-    const std::string converter = textOrNull(arg.converterCmd);
     const std::string shown =
         !converter.empty() && converter[0] == '/' ? converter : fs::current_path().string() + "/" + converter;
     LogUtil::logInfo(kTag, "run createZov" + shown);
-    auto code = ProcessUtil::run({converter, arg.getFramesDir(), std::to_string(arg.fps)});
-    if (!code) {
-      std::fprintf(stderr, "AnimTool: %s\n", code.error().text.c_str());
-      return false;
-    }
-    const bool ok = *code == 0;
-    LogUtil::logInfo(kTag, std::string("createZov result=") + (ok ? "success" : "fail"));
+    const bool ok = runStep({converter, arg.getFramesDir(), std::to_string(arg.fps)}, "createZov",
+                            arg.getFinalFilePath(), converterProductProblem);
     if (!ok) LogUtil::logInfo(kTag, "createZov fail");
     cleanTempFiles(arg);
     return ok;
+  } catch (const StepError& e) {
+    std::fprintf(stderr, "AnimTool: %s\n", e.message.c_str());
+    LogUtil::logError(kTag, "createVideo error:" + e.message);
+    return false;
   } catch (...) {
     printCaught("AnimTool createZovByConvertor", std::current_exception());
     return false;

@@ -1,5 +1,8 @@
 #include "inputs/png_cache.h"
 
+#include <sys/statvfs.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -71,6 +74,58 @@ std::string copyFolder(const std::string& folder, const std::string& root) {
   return target;
 }
 
+// What a FIFO, a socket or a device is, for the line that names it; "" for
+// anything else.
+std::string specialKind(const fs::file_status& status) {
+  switch (status.type()) {
+    case fs::file_type::fifo: return "a FIFO";
+    case fs::file_type::socket: return "a socket";
+    case fs::file_type::character: return "a character device";
+    case fs::file_type::block: return "a block device";
+    default: return "";
+  }
+}
+
+// "000.png" to "999.png": the names that frames and mask frames are read by.
+bool isFrameName(const std::string& name) {
+  return name.size() == 7 && name.ends_with(".png") &&
+         std::all_of(name.begin(), name.begin() + 3, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A FIFO, a socket or a device (or a link to one) cannot be copied, and no
+// frame is read from it: beside the frames it is left out with a warning, as
+// a frame it fails the copy.
+bool leftOutAsSpecial(const fs::directory_entry& entry) {
+  std::error_code ec;
+  const std::string kind = specialKind(entry.status(ec));
+  if (kind.empty()) return false;
+  const std::string what = entry.is_symlink(ec) ? "a link to " + kind : kind;
+  const std::string path = entry.path().string();
+  if (isFrameName(entry.path().filename().string()))
+    throw CacheError("the frame " + path + " is " + what + ", not a regular file");
+  LogUtil::logWarning(kTag, path + " is " + what + ", not a regular file; it is left out of the copy");
+  return true;
+}
+
+// Copies one file, never over another. A copy that a full disk cuts short
+// comes back from the library as a mere I/O error: it is said as it is.
+void copyFile(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  if (fs::copy_file(from, to, fs::copy_options::none, ec)) return;
+  if (ec == std::errc::io_error || ec == std::errc::no_space_on_device) {
+    std::error_code sizeError;
+    const std::uintmax_t needed = fs::file_size(from, sizeError);
+    struct statvfs disk {};
+    if (!sizeError && ::statvfs(to.parent_path().c_str(), &disk) == 0 &&
+        std::uintmax_t(disk.f_bavail) * disk.f_frsize < needed) {
+      fs::remove(to, sizeError);  // the part copied only takes room
+      throw CacheError("no space left on the disk of the work folder " + to.parent_path().string() + ": " +
+                       from.string() + " could not be copied there");
+    }
+  }
+  throw fs::filesystem_error("cannot copy file", from, to, ec);
+}
+
 void copyTree(const fs::path& source, const fs::path& target) {
   fs::create_directories(target);
   for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
@@ -80,10 +135,21 @@ void copyTree(const fs::path& source, const fs::path& target) {
     } else if (entry.is_directory()) {
       // A link to a folder is not followed: it becomes an empty folder, never a second copy.
       if (!fs::create_directory(to)) throw CacheError("the target already exists: " + to.string());
-    } else {
-      fs::copy_file(entry.path(), to, fs::copy_options::none);
+    } else if (!leftOutAsSpecial(entry)) {
+      copyFile(entry.path(), to);
     }
   }
+}
+
+// The input folder given again as a mask folder would be copied onto its own copy.
+void requireOtherThanInput(const SrcEntry& source, const CommonArg& arg) {
+  if (!arg.inputPngDirPath || arg.inputPngDirPath->empty()) return;
+  std::error_code ec;
+  const bool same = resolvedPath(source.maskPath) == resolvedPath(*arg.inputPngDirPath) ||
+                    fs::equivalent(source.maskPath, *arg.inputPngDirPath, ec);
+  if (same)
+    throw CacheError("the mask folder of dynamic item \"" + source.srcTag +
+                     "\" is the input folder itself: " + source.maskPath);
 }
 
 }  // namespace
@@ -119,6 +185,7 @@ int copySrcMaskDir(CommonArg& arg, const std::string& root) {
   try {
     for (SrcEntry& e : arg.srcList.items) {
       if (e.maskPath.empty()) continue;
+      requireOtherThanInput(e, arg);
       e.maskPath = copyFolder(e.maskPath, root);
     }
     return 1;

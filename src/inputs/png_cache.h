@@ -28,13 +28,16 @@ std::string cacheRoot(bool clean);
 int copyInputPngDir(const CommonArg& arg, const std::string& root);
 
 // Copies every source's non-empty maskPath into root/<its name> and sets
-// maskPath to the copy (absolute, no trailing "/"). 1 or -1 (logged); sources
-// copied before a failure keep their new maskPath.
+// maskPath to the copy (absolute, no trailing "/"). 1 or -1 (logged; a mask
+// folder that is the input folder is named as such); sources copied before a
+// failure keep their new maskPath.
 int copySrcMaskDir(CommonArg& arg, const std::string& root);
 
 // The tree walk of one copy: folders first, then their contents, in the order
 // the file system lists them. Folders are created as needed; a file that
-// already exists at the target fails the walk (nothing is replaced).
+// already exists at the target fails the walk (nothing is replaced). A FIFO,
+// a socket or a device (or a link to one) is left out with a warning that
+// names it, unless it has a frame's name ("000.png"), which fails the walk.
 class CopyDirVisitor {
  public:
   CopyDirVisitor(std::string target, std::string source);

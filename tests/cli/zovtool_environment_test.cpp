@@ -18,6 +18,14 @@ namespace zov {
 namespace {
 namespace fs = std::filesystem;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // Frames under 501 pixels on both sides take the converter road, wider ones the video road.
 constexpr const char* kFramesCommand = R"({"resourceType":"png","inputPath":"frames","fps":12})";
 
@@ -49,11 +57,23 @@ class ZovtoolEnvironment : public ZovtoolRun, public testing::WithParamInterface
 
   void command(const std::string& json, const std::string& file = "cmd.json") { test::writeFile(path(file), json); }
 
-  void TearDown() override {
-    if (mounted) ::umount2(path("out").c_str(), MNT_DETACH);
+  // A small file system at the folder name, unmounted after the case; false
+  // with skipReason set where mounting is not allowed.
+  bool mountSmall(const std::string& name, const char* size) {
+    fs::create_directories(path(name));
+    if (::mount("tmpfs", path(name).c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) != 0) {
+      skipReason = "a small file system cannot be mounted here (needs root)";
+      return false;
+    }
+    mounts.push_back(path(name));
+    return true;
   }
 
-  bool mounted = false;
+  void TearDown() override {
+    for (const auto& m : mounts) ::umount2(m.c_str(), MNT_DETACH);
+  }
+
+  std::vector<std::string> mounts;
   std::string skipReason;
 };
 
@@ -98,6 +118,35 @@ EnvCase stoppedMidEncode(const char* name, const char* shell, const char* line) 
                  }};
 }
 
+// A converter stand-in that exits with 0 after the script: small frames on
+// the PNG road, or a Lottie document that goes whole to the converter. A
+// product that is missing or empty fails the run, and its work files stay.
+EnvCase converterExitsZero(const char* name, bool lottie, const char* script, const char* line) {
+  return EnvCase{name,
+                 [lottie, script](ZovtoolEnvironment& e) {
+                   if (lottie) {
+                     test::writeFile(e.path("doc.json"), R"({"v":"5.7.0","fr":25,"ip":0,"op":10,"w":100,"h":100,)"
+                                                         R"("assets":[],"layers":[{"ty":4,"ind":1}]})");
+                     e.command(R"({"resourceType":"lottie","inputPath":"doc.json"})");
+                   } else {
+                     test::makeSoftAlphaFrames(e.path("frames"), 10, 100, 100);
+                     e.command(kFramesCommand);
+                   }
+                   e.stubTool("ZADORedurivod", script);
+                   return true;
+                 },
+                 kConvert,
+                 255,
+                 line,
+                 [lottie](ZovtoolEnvironment& e) {
+                   EXPECT_FALSE(fs::exists(e.path(lottie ? "out/doc.wymp4" : "out/frames.wymp4")));
+                   EXPECT_TRUE(test::anyWorkRootLeft());
+                 }};
+}
+
+// The product lies beside the converter's input: the frames folder or the document's copy.
+constexpr const char* kEmptyProduct = "p=\"${1%/}\"; : > \"${p%.json}.qaz\"";
+
 INSTANTIATE_TEST_SUITE_P(
     Table, ZovtoolEnvironment,
     testing::Values(
@@ -120,12 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](ZovtoolEnvironment& e) {
                   test::makeSoftAlphaFrames(e.path("frames"), 4, 520, 60);
                   e.command(kFramesCommand);
-                  fs::create_directories(e.path("out"));
-                  if (::mount("tmpfs", e.path("out").c_str(), "tmpfs", 0, "size=16k") != 0) {
-                    e.skipReason = "a small file system cannot be mounted here (needs root)";
-                    return false;
-                  }
-                  e.mounted = true;
+                  if (!e.mountSmall("out", "16k")) return false;
                   test::writeFile(e.path("out/frames.mp4"), "earlier product");
                   // Leave too little room for the new product.
                   std::string filler(15 * 1024, 'f');
@@ -144,6 +188,15 @@ INSTANTIATE_TEST_SUITE_P(
                   for (const auto& entry : fs::directory_iterator(e.path("out")))
                     EXPECT_EQ(entry.path().filename().string().rfind(".zov-", 0), std::string::npos) << entry.path();
                 }},
+        EnvCase{"FullTemporaryFolder",
+                [](ZovtoolEnvironment& e) {
+                  test::writeFile(e.path("frames/000.png"), std::string(2 << 20, 'x'));
+                  e.command(kFramesCommand);
+                  return e.mountSmall("tmp", "1m");
+                },
+                "TMPDIR=\"$PWD/tmp\" {zovtool} -configPath cmd.json -outputDir out/", 255,
+                "e:CacheError: no space left on the disk of the work folder ",
+                [](ZovtoolEnvironment& e) { EXPECT_FALSE(fs::exists(e.path("out/frames.wymp4"))); }},
         EnvCase{"TwoRunsOfInputsWithOneName",
                 [](ZovtoolEnvironment& e) {
                   test::makeSoftAlphaFrames(e.path("a/frames"), 6, 520, 60);
@@ -190,6 +243,42 @@ INSTANTIATE_TEST_SUITE_P(
                 "ZOV_TOOL_SILENCE_SECONDS=1 {zovtool} -configPath cmd.json -outputDir out/", 255,
                 "ProcessUtil\tError:./mac/ffmpeg wrote nothing and did not end for 1 s: it was stopped",
                 [](ZovtoolEnvironment& e) { EXPECT_FALSE(fs::exists(e.path("out/frames.mp4"))); }},
+        EnvCase{"OutOfMemoryWhileTheCommandIsParsed",
+                [](ZovtoolEnvironment& e) {
+                  if (kAddressSanitizer) {
+                    e.skipReason = "the address sanitizer cannot run in a small address space";
+                    return false;
+                  }
+                  // The largest command read, of small objects: its parse takes about 400 MB.
+                  std::string json = R"({"resourceType":"png","inputPath":"frames","pad":[)";
+                  while (json.size() < (16u << 20) - 16) json += R"({"a":[0]},)";
+                  e.command(json + "0]}");
+                  return true;
+                },
+                "ulimit -v 300000 && {zovtool} -configPath cmd.json", 255, "CrashGuard\tError:out of memory",
+                [](ZovtoolEnvironment&) {}},
+        EnvCase{"ErrorOfAReaderKeepsTheWorkFiles",
+                [](ZovtoolEnvironment& e) {
+                  test::writeFile(e.path("doc.json"), "{");
+                  e.command(R"({"resourceType":"lottie","inputPath":"doc.json"})");
+                  return true;
+                },
+                kConvert, 255, "ZovCommand\tError:Execute CMD failed: UnexpectedError: ",
+                [](ZovtoolEnvironment&) {
+                  bool kept = false;
+                  for (const auto& entry : fs::directory_iterator(test::tempDir() + "/zov"))
+                    kept = kept || fs::exists(entry.path() / "kept");
+                  EXPECT_TRUE(kept);
+                }},
+        EnvCase{"SilenceLimitBeyondTheClock",
+                [](ZovtoolEnvironment& e) {
+                  test::makeSoftAlphaFrames(e.path("frames"), 2, 120, 90);
+                  e.command(kFramesCommand);
+                  return true;
+                },
+                "ZOV_TOOL_SILENCE_SECONDS=9223372037 {zovtool} -configPath cmd.json -outputDir out/", 0,
+                "final anim file: out/frames.wymp4",
+                [](ZovtoolEnvironment& e) { EXPECT_GT(fs::file_size(e.path("out/frames.wymp4")), 0u); }},
         stoppedMidEncode("SigtermMidEncode",
                          "{zovtool} -configPath cmd.json > log 2>&1 & z=$!; i=0; "
                          "while [ ! -s ffmpeg.pid ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; "
@@ -200,9 +289,35 @@ INSTANTIATE_TEST_SUITE_P(
                          "while [ ! -s ffmpeg.pid ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; "
                          "kill -HUP $z; wait $z; c=$?; cat log; exit $c",
                          "SignalGuard\tError:stopped by SIGHUP"),
-        EnvCase{"FifoCommandFile",
+        EnvCase{"FifoCommandFileWithoutAWriter",
                 [](ZovtoolEnvironment& e) { return ::mkfifo(e.path("cmd.json").c_str(), 0600) == 0; },
-                "{zovtool} -configPath cmd.json", 255, "cmd.json: not a regular file", [](ZovtoolEnvironment&) {}},
+                "{zovtool} -configPath cmd.json", 255, "Execute CMD failed: BadJson: ", [](ZovtoolEnvironment&) {}},
+        EnvCase{"CommandFromAPipe",
+                [](ZovtoolEnvironment& e) {
+                  test::makeSoftAlphaFrames(e.path("frames"), 2, 120, 90);
+                  e.command(kFramesCommand);
+                  return true;
+                },
+                "cat cmd.json | {zovtool} -configPath /dev/stdin -outputDir out/", 0,
+                "final anim file: out/frames.wymp4", [](ZovtoolEnvironment&) {}},
+        EnvCase{"OversizedCommandFromAPipe", [](ZovtoolEnvironment&) { return true; },
+                "head -c 17000000 /dev/zero | {zovtool} -configPath /dev/stdin", 255,
+                "Execute CMD failed: UnreadableFile: /dev/stdin is larger than 16777216 bytes",
+                [](ZovtoolEnvironment&) {}},
+        EnvCase{"CommandFromADevice", [](ZovtoolEnvironment&) { return true; }, "{zovtool} -configPath /dev/zero", 255,
+                "Execute CMD failed: UnreadableFile: cannot read /dev/zero: not a regular file or a pipe",
+                [](ZovtoolEnvironment&) {}},
+        EnvCase{"FifoBesideTheFrames",
+                [](ZovtoolEnvironment& e) {
+                  test::makeSoftAlphaFrames(e.path("frames"), 2, 120, 90);
+                  e.command(kFramesCommand);
+                  return ::mkfifo(e.path("frames/pipe").c_str(), 0600) == 0;
+                },
+                kConvert, 0, "/frames/pipe is a FIFO, not a regular file; it is left out of the copy",
+                [](ZovtoolEnvironment& e) {
+                  EXPECT_GT(fs::file_size(e.path("out/frames.wymp4")), 0u);
+                  EXPECT_FALSE(test::anyWorkRootLeft());
+                }},
         EnvCase{"FifoInputFile",
                 [](ZovtoolEnvironment& e) {
                   e.command(R"({"resourceType":"svga","inputPath":"in.svga"})");
@@ -259,7 +374,24 @@ INSTANTIATE_TEST_SUITE_P(
                   return true;
                 },
                 kConvert, 255, "AnimTool\tmergeBin2Zov result=fail",
-                [](ZovtoolEnvironment& e) { EXPECT_FALSE(fs::exists(e.path("out/frames.mp4"))); }}),
+                [](ZovtoolEnvironment& e) { EXPECT_FALSE(fs::exists(e.path("out/frames.mp4"))); }},
+        converterExitsZero("EmptyProductOfConverter", false, kEmptyProduct,
+                           "AnimTool\tError:./mac/ZADORedurivod left an empty product at "),
+        converterExitsZero("NoProductOfConverter", false, "exit 0",
+                           "AnimTool\tError:./mac/ZADORedurivod left no product at "),
+        converterExitsZero("EmptyProductOfConverterForALottieDocument", true, kEmptyProduct,
+                           "AnimTool\tError:./mac/ZADORedurivod left an empty product at "),
+        EnvCase{"MissingConverter",
+                [](ZovtoolEnvironment& e) {
+                  test::makeSoftAlphaFrames(e.path("frames"), 2, 100, 100);
+                  e.command(kFramesCommand);
+                  e.stubTool("ZADORedurivod", "exit 0");
+                  fs::remove(e.path("mac/ZADORedurivod"));
+                  return true;
+                },
+                kConvert, 255,
+                "AnimTool\tError:createVideo error:Cannot run program \"./mac/ZADORedurivod\": No such file",
+                [](ZovtoolEnvironment& e) { EXPECT_FALSE(fs::exists(e.path("out/frames.wymp4"))); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "common/number_text.h"
 
@@ -56,6 +57,28 @@ TEST(FloatToInt, TruncatesAndSaturates) {
   EXPECT_EQ(floatToInt(std::numeric_limits<float>::infinity()), std::numeric_limits<std::int32_t>::max());
   EXPECT_EQ(doubleToInt(-1e300), std::numeric_limits<std::int32_t>::min());
   EXPECT_EQ(doubleToLong(std::nan("")), 0);
+}
+
+TEST(WholeNumberUpTo, TakesDigitsOnlyAndHoldsLargeOnesAtTheMaximum) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint64_t> value;
+  } cases[] = {
+      {"0", 0},
+      {"42", 42},
+      {"007", 7},
+      {"9223372036", 9223372036},
+      {"9223372037", 9223372036},
+      {"99999999999999999999999", 9223372036},
+      {"", std::nullopt},
+      {"+5", std::nullopt},
+      {"-1", std::nullopt},
+      {" 5", std::nullopt},
+      {"5 ", std::nullopt},
+      {"1x", std::nullopt},
+      {"1.5", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wholeNumberUpTo(c.text, 9223372036), c.value) << '"' << c.text << '"';
 }
 
 TEST(TrimText, RemovesControlCharactersAndBlanksAtBothEnds) {

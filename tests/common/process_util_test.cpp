@@ -63,13 +63,14 @@ TEST(ProcessUtil, MissingProgramIsAnErrorNotAnExitCode) {
   EXPECT_FALSE(ProcessUtil::run({"no-such-program-anywhere"}).ok());
 }
 
-// What a failed or stopped child leaves in the log: its standard error, one
-// line per log line, and a last line when a signal ended it.
-TEST(ProcessUtil, LogsTheEndOfStandardErrorLineByLine) {
+// What a failed or stopped child leaves in the log: the end of its standard
+// error as one message, whose first line alone carries the tag, and a last
+// line when a signal ended it.
+TEST(ProcessUtil, LogsTheEndOfStandardErrorAsOneMessage) {
   const std::string longLine(3 * ProcessUtil::kTailLineBytes, 'z');
   const std::string lastLines = [] {
     std::string text;
-    for (std::size_t i = 5; i < ProcessUtil::kTailLines + 5; ++i) text += "ERROR\t" + std::to_string(i) + "\n";
+    for (std::size_t i = 5; i < ProcessUtil::kTailLines + 5; ++i) text += std::to_string(i) + "\n";
     return text;
   }();
   struct Case {
@@ -78,15 +79,17 @@ TEST(ProcessUtil, LogsTheEndOfStandardErrorLineByLine) {
     int code;
     std::string log;
   } cases[] = {
-      {"line ends", "printf 'x\\r\\ny\\rz' >&2; echo out; exit 1", 1, "ERROR\tx\nERROR\ty\nERROR\tz\n"},
+      {"two lines", "echo x >&2; echo y >&2; exit 1", 1, "ERROR\tx\ny\n\n"},
+      {"line ends", "printf 'x\\r\\ny\\rz' >&2; echo out; exit 1", 1, "ERROR\tx\ny\nz\n\n"},
+      {"nothing on standard error", "echo out; exit 1", 1, "ERROR\t\n"},
       {"success logs nothing", "echo noise >&2", 0, ""},
-      {"killed", "echo last >&2; kill -KILL $$", 128 + 9, "ERROR\tlast\nERROR\tkilled by signal 9\n"},
+      {"killed", "echo last >&2; kill -KILL $$", 128 + 9, "ERROR\tlast\n\nERROR\tkilled by signal 9\n"},
       {"long line is cut", "printf '" + longLine + "\\n' >&2; exit 2", 2,
-       "ERROR\t" + std::string(ProcessUtil::kTailLineBytes, 'z') + "\n"},
+       "ERROR\t" + std::string(ProcessUtil::kTailLineBytes, 'z') + "\n\n"},
       {"only the last lines",
        "i=0; while [ $i -lt " + std::to_string(ProcessUtil::kTailLines + 5) +
            " ]; do echo $i >&2; i=$((i+1)); done; exit 1",
-       1, "ERROR\t(5 earlier lines left out)\n" + lastLines},
+       1, "ERROR\t(5 earlier lines left out)\n" + lastLines + "\n"},
   };
   for (const auto& c : cases) {
     testing::internal::CaptureStdout();
@@ -128,6 +131,21 @@ TEST(ProcessUtil, NeverWaitsForEverOnAStalledToolOrItsPipes) {
     for (int i = 0; i < 100 && ::kill(grandchild, 0) == 0; ++i) ::usleep(20000);
     EXPECT_NE(::kill(grandchild, 0), 0) << c.name << ": the process group was not stopped";
   }
+  ProcessUtil::setSilenceLimit(saved);
+}
+
+// A limit longer than the clock can measure is held there: the watchdog's
+// comparison must not wrap and stop every tool at once.
+TEST(ProcessUtil, TheLongestSilenceLimitStopsNothing) {
+  const auto saved = ProcessUtil::silenceLimit();
+  ProcessUtil::setSilenceLimit(std::chrono::milliseconds::max());
+  EXPECT_EQ(ProcessUtil::silenceLimit(),
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::duration::max()));
+  testing::internal::CaptureStdout();
+  auto result = ProcessUtil::run({"/bin/sh", "-c", "sleep 0.2"});
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(*result, 0);
   ProcessUtil::setSilenceLimit(saved);
 }
 

@@ -1,8 +1,13 @@
 #include "inputs/png_cache.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "common/temp_dir_util.h"
 #include "packing_test_util.h"
@@ -84,6 +89,65 @@ TEST_F(PngCacheTest, NameClashesFailTheMaskCopy) {
   EXPECT_EQ(PNGCache::cacheInput(shared), -1);
   EXPECT_EQ(shared.srcList.items[0].maskPath, PNGCache::cacheRoot(false) + "/masks");
   EXPECT_EQ(shared.srcList.items[1].maskPath, masks);
+}
+
+// A FIFO, a socket or a link to a device cannot be copied; no frame is read from one.
+TEST_F(PngCacheTest, SpecialFilesBesideTheFramesAreLeftOutWithAWarning) {
+  struct Case {
+    const char* name;
+    const char* kind;
+    std::function<bool(const std::string&)> make;
+  } cases[] = {
+      {"fifo", "a FIFO", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; }},
+      {"socket", "a socket",
+       [](const std::string& p) {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         if (fd < 0 || p.size() >= sizeof address.sun_path) return false;
+         p.copy(address.sun_path, p.size());
+         const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+         ::close(fd);
+         return bound;
+       }},
+      {"null", "a link to a character device",
+       [](const std::string& p) { return ::symlink("/dev/null", p.c_str()) == 0; }},
+  };
+  for (const auto& c : cases) {
+    LogRecorder::instance().clear();
+    const std::string input = folderWith(std::string("beside_") + c.name, {"000.png"});
+    ASSERT_TRUE(c.make(input + "/" + c.name)) << c.name;
+    arg_.inputPngDirPath = input;
+    ASSERT_EQ(PNGCache::cacheInput(arg_), 1) << c.name;
+    const std::string copy = PNGCache::cacheRoot(false) + "/beside_" + c.name;
+    EXPECT_TRUE(fs::exists(copy + "/000.png")) << c.name;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(copy + "/" + c.name))) << c.name;
+    EXPECT_TRUE(LogRecorder::instance().contains("W PNGCache " + input + "/" + c.name + " is " + c.kind +
+                                                 ", not a regular file; it is left out of the copy"))
+        << c.name << "\n"
+        << LogRecorder::instance().text();
+
+    // Named as a frame, it is one that cannot be read.
+    LogRecorder::instance().clear();
+    ASSERT_TRUE(c.make(input + "/001.png")) << c.name;
+    EXPECT_EQ(PNGCache::cacheInput(arg_), -1) << c.name;
+    ASSERT_FALSE(errors().empty()) << c.name;
+    EXPECT_EQ(errors()[0], "E PNGCache [copyInputPngDir] e:CacheError: the frame " + input + "/001.png is " + c.kind +
+                               ", not a regular file");
+  }
+}
+
+TEST_F(PngCacheTest, AMaskFolderThatIsTheInputFolderIsNamedAsSuch) {
+  arg_.inputPngDirPath = folderWith("anim", {"000.png"});
+  source(user_ + "/anim/").srcTag = "logo";
+  EXPECT_EQ(PNGCache::cacheInput(arg_), -1);
+  const auto lines = errors();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0],
+            "E PNGCache [copySrcMaskDir] e:CacheError: the mask folder of dynamic item \"logo\" is the "
+            "input folder itself: " +
+                user_ + "/anim/");
+  EXPECT_EQ(lines[1], "E PNGCache copy input src png dir failed!");
 }
 
 TEST_F(PngCacheTest, AMissingInputFolderFails) {
