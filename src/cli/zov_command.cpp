@@ -120,6 +120,8 @@ int runConfig(const std::string& text, const std::vector<std::string>& args) {
   nlohmann::json document;
   try {
     document = JsonUtil::parseStrict(text);
+  } catch (const std::bad_alloc&) {
+    throw;  // not the command's fault: reported as the lack of memory it is
   } catch (const std::exception& e) {
     throw CommandFailure(FailureKind::kBadJson, e.what());
   }

@@ -255,8 +255,8 @@ INSTANTIATE_TEST_SUITE_P(
                   e.command(json + "0]}");
                   return true;
                 },
-                "ulimit -v 300000 && {zovtool} -configPath cmd.json", 255, "CrashGuard\tError:out of memory",
-                [](ZovtoolEnvironment&) {}},
+                "ulimit -v 300000 && {zovtool} -configPath cmd.json", 255,
+                "ZovCommand\tError:Execute CMD failed: OutOfMemory: std::bad_alloc", [](ZovtoolEnvironment&) {}},
         EnvCase{"ErrorOfAReaderKeepsTheWorkFiles",
                 [](ZovtoolEnvironment& e) {
                   test::writeFile(e.path("doc.json"), "{");
