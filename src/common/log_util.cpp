@@ -18,20 +18,34 @@ void printLine(std::string_view tag, std::string_view marker, std::string_view m
   writeStdout(line);
 }
 
-}  // namespace
-
-void writeStdout(std::string_view text) {
+void writeAll(int fd, std::string_view text) {
   const char* data = text.data();
   std::size_t left = text.size();
   while (left > 0) {
-    const ssize_t n = ::write(STDOUT_FILENO, data, left);
+    const ssize_t n = ::write(fd, data, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return;  // a closed or full standard output must not stop a conversion
+      return;  // a closed or full output must not stop a conversion
     }
     data += n;
     left -= std::size_t(n);
   }
+}
+
+}  // namespace
+
+void writeStdout(std::string_view text) { writeAll(STDOUT_FILENO, text); }
+
+void trace(std::string_view where, std::string_view text) {
+  std::string line;
+  line.reserve(where.size() + text.size() + 3);
+  line.append(where).append(": ").append(text).append("\n");
+  writeAll(STDERR_FILENO, line);
+}
+
+void traceError(std::string_view tag, std::string_view traceText, std::string_view message) {
+  trace(tag, traceText);
+  logError(tag, message);
 }
 
 void logInfo(std::string_view tag, std::string_view message) {

@@ -22,6 +22,13 @@ void logInfo(std::string_view tag, std::string_view message);
 void logError(std::string_view tag, std::string_view message);
 void logWarning(std::string_view tag, std::string_view message);
 
+// The trace of a failure: "where: text" and a line break on standard error,
+// in one write. It never reaches the log or the window: it is what a step
+// prints beside the reason it logs or returns, as a stack trace would be.
+void trace(std::string_view where, std::string_view text);
+// A failure reported both ways, once: its trace, then its error line.
+void traceError(std::string_view tag, std::string_view traceText, std::string_view message);
+
 // The window registers its sink once, before any conversion starts. The sink
 // must live until the process ends.
 void setSink(LogSink* sink);

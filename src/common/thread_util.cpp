@@ -1,7 +1,8 @@
 #include "common/thread_util.h"
 
-#include <cstdio>
 #include <string>
+
+#include "common/log_util.h"
 
 namespace zov {
 
@@ -17,7 +18,7 @@ std::string caughtMessage(std::exception_ptr error) {
 
 void printCaught(std::string_view where, std::exception_ptr error) {
   const std::string message = caughtMessage(error);
-  std::fprintf(stderr, "%s: %s\n", std::string(where).c_str(), message.empty() ? "unknown error" : message.c_str());
+  LogUtil::trace(where, message.empty() ? "unknown error" : message);
 }
 
 bool runGuarded(std::string_view where, const std::function<void()>& body) noexcept {

@@ -20,6 +20,18 @@ TEST(LogUtil, PrintsTabFormWithoutSink) {
             "GetMaskFrame\tWarning:x\ny\n");
 }
 
+// A traced failure goes to standard error only; traceError adds its one log line.
+TEST(LogUtil, TraceGoesToStandardErrorAndTraceErrorLogsOnce) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  LogUtil::trace("Md5Util", "reading x failed");
+  LogUtil::traceError("QazCache", "copying a failed: No such file", "cannot copy a: No such file");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Md5Util: reading x failed\n"
+            "QazCache: copying a failed: No such file\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "QazCache\tError:cannot copy a: No such file\n");
+}
+
 TEST(LogUtil, LinesOfManyThreadsStayWhole) {
   testing::internal::CaptureStdout();
   std::vector<std::thread> workers;
