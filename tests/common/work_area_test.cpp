@@ -27,11 +27,10 @@ class WorkAreaStopDeathTest : public testing::Test {
 
 // Runs in the child: threads that keep making folders and writing files in the
 // run folder, as the frame workers and the readers do, while the stop removes
-// it. Ends the child with 0 when the run folder stayed gone and no thread that
-// asked for it afterwards got past WorkArea.
+// it. Ends the child with 0 when nothing of the run folder is left and a call
+// made after the stop is still waiting.
 [[noreturn]] void stopWhileWriting() {
   const std::string run = WorkArea::runDir();
-  std::atomic<bool> stopAsked{false};
   for (int k = 0; k < 4; ++k) {
     std::thread([run, k] {
       for (long n = 0;; ++n) {
@@ -41,19 +40,19 @@ class WorkAreaStopDeathTest : public testing::Test {
       }
     }).detach();
   }
-  std::atomic<bool> keptReturned{false};
   std::this_thread::sleep_for(20ms);
+  WorkArea::removeForStop();
+  // A front end that ends its run now must not end the process before the stop does.
+  std::atomic<bool> keptReturned{false};
   std::thread([&] {
-    while (!stopAsked) std::this_thread::yield();
-    std::this_thread::sleep_for(1ms);
-    WorkArea::keep();  // a front end that ends its run meanwhile
+    WorkArea::keep();
     keptReturned = true;
   }).detach();
-  stopAsked = true;
-  WorkArea::removeForStop();
   std::this_thread::sleep_for(50ms);  // the writers go on meanwhile
-  const bool left = fs::exists(run);
-  if (left) std::fprintf(stderr, "the run folder is back\n");
+  bool left = false;                  // the run folder, or what the stop moved aside
+  for (const auto& entry : fs::directory_iterator(fs::path(run).parent_path()))
+    left = left || entry.path().filename().string().rfind("run-", 0) == 0;
+  if (left) std::fprintf(stderr, "a run folder is left\n");
   if (keptReturned) std::fprintf(stderr, "keep() returned during the stop\n");
   std::fflush(nullptr);
   // The writers would race a clean-up of what they keep making.
