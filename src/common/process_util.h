@@ -2,6 +2,8 @@
 // draining its standard output and standard error on two threads.
 #pragma once
 
+#include <spawn.h>
+
 #include <chrono>
 #include <functional>
 #include <istream>
@@ -57,5 +59,11 @@ void setSilenceLimit(std::chrono::milliseconds limit);
 // Kills the process group of every running child, waits for the children and
 // refuses to start new ones. For a process that is about to end.
 void stopAllChildren();
+
+// Initialises attr for a child that starts with no blocked signal and with the
+// default handling of the signals this process blocks or ignores (SIGPIPE,
+// SIGINT, SIGTERM, SIGHUP); flags are added to those this needs. The caller
+// destroys attr.
+void initSpawnAttributes(posix_spawnattr_t& attr, short flags);
 
 }  // namespace zov::ProcessUtil

@@ -22,13 +22,17 @@ namespace {
                            : sig == SIGHUP  ? "SIGHUP"
                                             : "signal " + std::to_string(sig);
   LogUtil::logError("SignalGuard", "stopped by " + name + ": the running tools are stopped and the work files removed");
-  ProcessUtil::stopAllChildren();
-  WorkArea::remove();
-  std::fflush(nullptr);
-  std::_Exit(255);
+  endStopped();
 }
 
 }  // namespace
+
+void endStopped() {
+  ProcessUtil::stopAllChildren();
+  WorkArea::removeForStop();
+  std::fflush(nullptr);
+  std::_Exit(255);
+}
 
 void install() {
   std::signal(SIGPIPE, SIG_IGN);

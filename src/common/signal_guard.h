@@ -8,9 +8,13 @@ namespace zov::SignalGuard {
 // - SIGPIPE is ignored, so that a closed standard output (`zovtool … | head -1`)
 //   only makes the writes of log lines fail and the conversion goes on;
 // - SIGINT, SIGTERM and SIGHUP are taken by a watcher thread, which logs a line naming
-//   the signal, kills the process groups of the running tools, removes the run
-//   folder (WorkArea) and ends the process with exit code 255.
+//   the signal and ends the process as endStopped does.
 // The tools themselves start with the default handling (ProcessUtil).
 void install();
+
+// Ends a process that is being stopped while its conversions may still run:
+// kills the process groups of the running tools, removes the run folder
+// (WorkArea::removeForStop) and ends the process with exit code 255.
+[[noreturn]] void endStopped();
 
 }  // namespace zov::SignalGuard

@@ -120,8 +120,10 @@ void deleteFile(std::string_view path) {
 
 void ensureDirs(std::string_view path) {
   if (path.empty() || path.find('\0') != std::string_view::npos) return;
-  std::error_code ec;
-  fs::create_directories(std::string(path), ec);
+  WorkArea::makeFolders([&] {
+    std::error_code ec;
+    fs::create_directories(std::string(path), ec);
+  });
 }
 
 }  // namespace zov::TempDirUtil

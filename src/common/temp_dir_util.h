@@ -60,7 +60,8 @@ void deleteDir(std::string_view path);
 // Deletes one file; failures are ignored.
 void deleteFile(std::string_view path);
 
-// Creates the folder and its missing parents; success is not tested.
+// Creates the folder and its missing parents; success is not tested. Nothing
+// is made once the process is being stopped (WorkArea::makeFolders).
 void ensureDirs(std::string_view path);
 
 }  // namespace zov::TempDirUtil

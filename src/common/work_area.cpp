@@ -6,10 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -23,17 +28,46 @@ namespace {
 constexpr const char* kRunPrefix = "run-";
 constexpr const char* kLockName = ".lock";
 constexpr const char* kKeptName = "kept";
+// A run folder moved aside by a stop; still a run folder to the sweep of later runs.
+constexpr const char* kStoppedSuffix = "-stopped";
+// Bounds the removal when the run folder cannot be moved aside and threads keep writing into it.
+constexpr std::chrono::milliseconds kStopRemovalTime{2000};
 
 struct Area {
   std::mutex lock;
   std::optional<std::string> dir;
   Fd held;  // locked for the life of the process: a run folder whose lock is free belongs to no live run
   bool removed = false;
+  bool stopping = false;
+  std::condition_variable never;  // what a call after the stop waits on until the process ends
 };
 
 Area& area() {
   static Area a;
   return a;
+}
+
+// Folders are made under the shared side; the stop takes the other side once,
+// so that no folder is being made while it removes and none is made after.
+struct FolderGate {
+  std::shared_mutex lock;
+  std::atomic<bool> closed{false};  // set before the stop waits, so that makes arriving later cannot hold it off
+};
+
+FolderGate& gate() {
+  static FolderGate g;
+  return g;
+}
+
+// A stop is under way and ends the process from its own thread: nothing else may end it first.
+void waitForTheEnd(std::unique_lock<std::mutex>& guard) {
+  Area& a = area();
+  a.never.wait(guard, [] { return false; });
+}
+
+bool present(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
 }
 
 std::string reason() { return std::strerror(errno); }
@@ -101,14 +135,18 @@ std::string makeRunDir(Fd& held) {
 
 const std::string& runDir() {
   Area& a = area();
-  std::lock_guard guard(a.lock);
-  if (!a.dir) a.dir = makeRunDir(a.held);
+  std::unique_lock guard(a.lock);
+  if (!a.dir) {
+    if (a.stopping) waitForTheEnd(guard);
+    a.dir = makeRunDir(a.held);
+  }
   return *a.dir;
 }
 
 void keep() {
   Area& a = area();
-  std::lock_guard guard(a.lock);
+  std::unique_lock guard(a.lock);
+  if (a.stopping) waitForTheEnd(guard);
   if (!a.dir || a.removed) return;
   const Fd marker(::open((*a.dir + "/" + kKeptName).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
 }
@@ -126,15 +164,47 @@ void removeLocked(Area& a) {
 
 void remove() {
   Area& a = area();
-  std::lock_guard guard(a.lock);
+  std::unique_lock guard(a.lock);
+  if (a.stopping) waitForTheEnd(guard);
   removeLocked(a);
 }
 
 void removeUnlessKept() {
   Area& a = area();
-  std::lock_guard guard(a.lock);
+  std::unique_lock guard(a.lock);
+  if (a.stopping) waitForTheEnd(guard);
   if (a.dir && ::access((*a.dir + "/" + kKeptName).c_str(), F_OK) == 0) return;
   removeLocked(a);
+}
+
+void removeForStop() {
+  Area& a = area();
+  std::unique_lock guard(a.lock);
+  if (a.stopping) waitForTheEnd(guard);
+  a.stopping = true;
+  gate().closed = true;
+  { const std::unique_lock madeBefore(gate().lock); }
+  if (!a.dir || a.removed) return;
+  // Threads may still be writing: a file that lands after the listing, or a
+  // folder renamed into a place already emptied, would keep what is being
+  // removed. Moved aside, the tree is out of reach of every path they hold,
+  // and no folder can be made at its place again.
+  const std::string aside = *a.dir + kStoppedSuffix;
+  const std::string& doomed = ::rename(a.dir->c_str(), aside.c_str()) == 0 ? aside : *a.dir;
+  const auto until = std::chrono::steady_clock::now() + kStopRemovalTime;
+  do {
+    TempDirUtil::deleteDir(doomed);
+  } while (present(doomed) && std::chrono::steady_clock::now() < until);
+  a.held.reset();
+  a.removed = true;
+}
+
+bool makeFolders(const std::function<void()>& make) {
+  if (gate().closed) return false;
+  const std::shared_lock open(gate().lock);
+  if (gate().closed) return false;
+  make();
+  return true;
 }
 
 }  // namespace zov::WorkArea

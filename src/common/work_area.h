@@ -5,6 +5,7 @@
 // of this user, private to them.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace zov::WorkArea {
@@ -27,5 +28,20 @@ void remove();
 // remove(), unless keep() has marked the run folder; for a front end that ends
 // cleanly after runs that may have failed.
 void removeUnlessKept();
+
+// For a process that is being stopped (a signal, a lost display) and ends right
+// after this returns, while its conversion threads may still be writing. From
+// now on no folder is made in the work area (makeFolders) and every later call
+// of the functions above waits for the process to end, so that the process
+// ends in the thread that stops it. The run folder is moved aside, out of
+// reach of the paths those threads hold, and removed. A second stop waits for
+// the process to end.
+void removeForStop();
+
+// Runs make, which creates folders, unless a stop was asked; false when it did
+// not run. Every folder the work area holds is made through this, so that none
+// comes back once the stop has removed the run folder; the stop waits for a
+// make that runs.
+bool makeFolders(const std::function<void()>& make);
 
 }  // namespace zov::WorkArea

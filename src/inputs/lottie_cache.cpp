@@ -18,6 +18,7 @@
 #include "common/process_util.h"
 #include "common/temp_dir_util.h"
 #include "common/tool_pause.h"
+#include "common/work_area.h"
 #include "inputs/input_readers.h"
 #include "inputs/lottie_anim.h"
 #include "inputs/webp_canvas.h"
@@ -124,7 +125,7 @@ void copyExternalPictures(const Work& work, const nlohmann::json& doc) {
       LogUtil::logWarning(kTag, "the image \"" + relative + "\" lies outside the document's folder and is left out");
       continue;
     }
-    fs::create_directories(fs::path(target).parent_path(), ec);
+    WorkArea::makeFolders([&] { fs::create_directories(fs::path(target).parent_path(), ec); });
     if (!ec) fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
     if (ec) fail(work, "cannot copy the image " + source + ": " + ec.message());
   }

@@ -11,6 +11,7 @@
 #include "common/path_text.h"
 #include "common/temp_dir_util.h"
 #include "common/thread_util.h"
+#include "common/work_area.h"
 
 namespace zov::PNGCache {
 namespace fs = std::filesystem;
@@ -127,14 +128,16 @@ void copyFile(const fs::path& from, const fs::path& to) {
 }
 
 void copyTree(const fs::path& source, const fs::path& target) {
-  fs::create_directories(target);
+  WorkArea::makeFolders([&] { fs::create_directories(target); });
   for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
     const fs::path to = target / entry.path().filename();
     if (entry.symlink_status().type() == fs::file_type::directory) {
       copyTree(entry.path(), to);
     } else if (entry.is_directory()) {
       // A link to a folder is not followed: it becomes an empty folder, never a second copy.
-      if (!fs::create_directory(to)) throw CacheError("the target already exists: " + to.string());
+      WorkArea::makeFolders([&] {
+        if (!fs::create_directory(to)) throw CacheError("the target already exists: " + to.string());
+      });
     } else if (!leftOutAsSpecial(entry)) {
       copyFile(entry.path(), to);
     }

@@ -3,6 +3,8 @@
 // Tests put a fake in place of the real one.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,15 +23,26 @@ class Desktop {
   // path in absolute form, or nothing when cancelled.
   virtual std::optional<std::string> chooseFile(QWidget* owner, const std::string& startFolder) = 0;
   virtual std::optional<std::string> chooseFolder(QWidget* owner, const std::string& startFolder) = 0;
-  // UI thread. Shows the folder in the file browser; false with a reason when that failed.
-  virtual bool openFolder(const std::string& folder, std::string& error) = 0;
+  // Called with the reason when the folder could not be shown.
+  using OpenFailed = std::function<void(const std::string& reason)>;
+  // UI thread; returns at once. Shows the folder in the file browser. A failure
+  // is reported through failed, there and then or later from another thread:
+  // the opener may take a moment to give up.
+  virtual void openFolder(const std::string& folder, OpenFailed failed) = 0;
   // The operating system's name, lower-cased.
   virtual std::string osName() = 0;
   // The settings file; asked anew at every load and save.
   virtual std::string settingsPath() = 0;
 };
 
-// Qt's dialogs and desktop services; the settings file in the folder above the base folder.
-std::shared_ptr<Desktop> makeQtDesktop();
+// How long an opener that cannot show the folder may take to say so: xdg-open
+// with no program to show a folder ends with code 3 within 0.1 s as measured.
+// One that still runs after this shows the folder itself (a file browser kept
+// in the foreground), and however it ends is no failure.
+inline constexpr std::chrono::milliseconds kOpenerVerdictTime{10000};
+
+// Qt's dialogs; folders opened by xdg-open where the system has it (elsewhere
+// by Qt's desktop services); the settings file in the folder above the base folder.
+std::shared_ptr<Desktop> makeQtDesktop(std::chrono::milliseconds openerVerdictTime = kOpenerVerdictTime);
 
 }  // namespace zov::ui

@@ -496,8 +496,7 @@ void ToolUI::showProgress(float fraction) {
 
 void ToolUI::openOutputDir(const std::string& folder) {
   post([this, folder] {
-    std::string error;
-    if (!desktop_->openFolder(folder, error)) LogUtil::logError(kTag, error);
+    desktop_->openFolder(folder, [](const std::string& reason) { LogUtil::logError(kTag, reason); });
   });
 }
 

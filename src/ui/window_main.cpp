@@ -5,7 +5,6 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <QApplication>
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -14,7 +13,7 @@
 #include <thread>
 
 #include "common/log_util.h"
-#include "common/process_util.h"
+#include "common/signal_guard.h"
 #include "common/work_area.h"
 #include "ui/tool_ui.h"
 
@@ -51,10 +50,7 @@ void watchToolkitMessages(QtMsgType type, const QMessageLogContext& context, con
   static std::atomic<bool> stopping{false};
   if (!displayConnectionBroke() || stopping.exchange(true)) return;
   LogUtil::logError("ToolUI", "the display went away: the running tools are stopped and the work files removed");
-  ProcessUtil::stopAllChildren();
-  WorkArea::remove();
-  std::fflush(nullptr);
-  std::_Exit(255);
+  SignalGuard::endStopped();
 }
 
 }  // namespace

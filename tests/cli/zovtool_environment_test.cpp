@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "cli/zovtool_run.h"
 #include "support/media_support.h"
@@ -35,7 +36,7 @@ struct EnvCase {
   const char* name;
   // Prepares the folder; returns false, with skipReason set, when the case cannot run here.
   std::function<bool(ZovtoolEnvironment&)> setup;
-  const char* shell;  // run in the work folder; {zovtool} is the program
+  std::string shell;  // run in the work folder; {zovtool} is the program
   int exitCode;
   const char* line;  // printed somewhere in the output
   std::function<void(ZovtoolEnvironment&)> check;
@@ -50,7 +51,7 @@ class ZovtoolEnvironment : public ZovtoolRun, public testing::WithParamInterface
   void stubTool(const std::string& tool, const std::string& script) {
     fs::remove(path("mac"));
     fs::create_directories(path("mac"));
-    for (const char* t : {"ffmpeg", "mp4edit", "ZADORedurivod"})
+    for (const char* t : {"ffmpeg", "mp4edit", "ZADORedurivod", "dwebp", "webpmux"})
       if (t != tool) fs::create_symlink(test::buildDir() + "/mac/" + t, path("mac/") + t);
     test::writeScript(path("mac/") + tool, script);
   }
@@ -146,6 +147,22 @@ EnvCase converterExitsZero(const char* name, bool lottie, const char* script, co
 
 // The product lies beside the converter's input: the frames folder or the document's copy.
 constexpr const char* kEmptyProduct = "p=\"${1%/}\"; : > \"${p%.json}.qaz\"";
+
+// SIGINT while the conversion's own threads still write into the run folder,
+// sent once `ready` (a shell test) holds; three rounds, since what the threads
+// do at that moment varies. Every round ends with 255 and leaves no run folder.
+EnvCase interruptedWhileWriting(const char* name, std::function<bool(ZovtoolEnvironment&)> setup,
+                                const std::string& ready) {
+  const std::string round = "rm -f webpmux.pid; {zovtool} -configPath cmd.json > log 2>&1 & z=$!; i=0; until " + ready +
+                            " || [ $i -ge 500 ]; do sleep 0.01; i=$((i+1)); done; kill -INT $z; wait $z; c=$?";
+  const std::string check = "cat log; if ls -d \"$TMPDIR\"/zov/run-*; then exit 9; fi; [ $c -eq 255 ] || exit $c";
+  return EnvCase{name,
+                 std::move(setup),
+                 "for r in 1 2 3; do " + round + "; " + check + "; done; exit 255",
+                 255,
+                 "SignalGuard\tError:stopped by SIGINT",
+                 [](ZovtoolEnvironment&) { EXPECT_FALSE(test::anyWorkRootLeft()); }};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ZovtoolEnvironment,
@@ -289,6 +306,29 @@ INSTANTIATE_TEST_SUITE_P(
                          "while [ ! -s ffmpeg.pid ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; "
                          "kill -HUP $z; wait $z; c=$?; cat log; exit $c",
                          "SignalGuard\tError:stopped by SIGHUP"),
+        interruptedWhileWriting(
+            "SigintMidWebpExtraction",
+            [](ZovtoolEnvironment& e) {
+              fs::copy_file(test::fixturePath("webp/rotating-squares.webp"), e.path("spin.webp"));
+              e.command(R"({"resourceType":"webp","inputPath":"spin.webp"})");
+              // The third frame's extraction finds many frames extracted before it, as
+              // in a long animation, and waits until the signal stops it.
+              e.stubTool("webpmux",
+                         "case \" $* \" in *\" frame 3 \"*) (cd \"$(dirname \"$6\")\" && seq 2000 | xargs touch); "
+                         "echo $$ > \"$PWD/webpmux.pid\"; exec sleep 60;; esac; exec '" +
+                             test::buildDir() + "/mac/webpmux' \"$@\"");
+              return true;
+            },
+            "[ -s webpmux.pid ]"),
+        interruptedWhileWriting(
+            "SigintMidPacking",
+            [](ZovtoolEnvironment& e) {
+              // Wide enough to be scaled down first, many enough to be packed for a while.
+              test::makeSoftAlphaFrames(e.path("frames"), 40, 960, 540);
+              e.command(kFramesCommand);
+              return true;
+            },
+            "ls \"$TMPDIR\"/zov/run-*/*/output/frames 2>/dev/null | grep -q png"),
         EnvCase{"FifoCommandFileWithoutAWriter",
                 [](ZovtoolEnvironment& e) { return ::mkfifo(e.path("cmd.json").c_str(), 0600) == 0; },
                 "{zovtool} -configPath cmd.json", 255, "Execute CMD failed: BadJson: ", [](ZovtoolEnvironment&) {}},

@@ -8,9 +8,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "common/log_util.h"
 #include "support/test_support.h"
@@ -441,6 +445,112 @@ TEST_F(CreateRun, FailedCopyKeepsTheWorkFilesAndShowsCreateError) {
   QTest::qWait(20);
   EXPECT_TRUE(desktop_->opened.empty());
   EXPECT_TRUE(buttonEnabled());
+}
+
+// A stand-in xdg-open found first on PATH while it lives (none at all with an
+// empty body). It runs in dir and notes its arguments in "args"; the bodies
+// touch "ended" last.
+class StandInOpener {
+ public:
+  StandInOpener(const std::string& dir, const std::string& body) : dir_(dir), oldPath_(std::getenv("PATH")) {
+    fs::create_directories(dir + "/bin");
+    if (!body.empty())
+      zov::test::writeScript(dir + "/bin/xdg-open", "cd '" + dir + "' && printf '%s\\n' \"$@\" > args\n" + body);
+    ::setenv("PATH", (dir + "/bin" + (body.empty() ? "" : ":" + oldPath_)).c_str(), 1);
+  }
+  ~StandInOpener() { ::setenv("PATH", oldPath_.c_str(), 1); }
+  std::string ended() const { return dir_ + "/ended"; }
+  std::string args() const { return zov::test::readFile(dir_ + "/args"); }
+
+ private:
+  std::string dir_;
+  std::string oldPath_;
+};
+
+struct OpenerCase {
+  const char* name;
+  const char* body;  // of the stand-in xdg-open; empty: there is none
+  int verdictMs;
+  const char* reason;  // after the folder's line, or nullptr when the folder counts as shown
+};
+void PrintTo(const OpenerCase& c, std::ostream* os) { *os << c.name; }
+
+class FolderOpener : public WindowTest, public testing::WithParamInterface<OpenerCase> {};
+
+TEST_P(FolderOpener, ReportsWhatTheOpenerSays) {
+  const OpenerCase& c = GetParam();
+  const StandInOpener opener(dir_, c.body);
+  const std::string folder = dir_ + "/my 'output'/";
+  // Shared with the opener's watcher, which may outlive a failed test.
+  struct Reasons {
+    std::mutex lock;
+    std::vector<std::string> lines;
+  };
+  const auto said = std::make_shared<Reasons>();
+  makeQtDesktop(std::chrono::milliseconds(c.verdictMs))->openFolder(folder, [said](const std::string& reason) {
+    std::lock_guard guard(said->lock);
+    said->lines.push_back(reason);
+  });
+  const auto reported = [&] {
+    std::lock_guard guard(said->lock);
+    return !said->lines.empty();
+  };
+  if (c.reason) {
+    ASSERT_TRUE(waitFor(reported));
+  } else {
+    ASSERT_TRUE(waitFor([&] { return fs::exists(opener.ended()); }));
+    waitFor(reported, 200);  // time for a word that must not come
+  }
+  if (*c.body) {
+    EXPECT_EQ(opener.args(), folder + "\n");
+  }
+  std::lock_guard guard(said->lock);
+  const std::vector<std::string> expected =
+      c.reason ? std::vector<std::string>{"no file browser opened " + folder + c.reason} : std::vector<std::string>{};
+  EXPECT_EQ(said->lines, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FolderOpener,
+    testing::Values(OpenerCase{"NoProgramToShowIt", "echo 'xdg-open: no method available' >&2; : > ended; exit 3",
+                               10000, ": xdg-open found no program to show it (exit code 3)"},
+                    OpenerCase{"FolderMissing", ": > ended; exit 2", 10000,
+                               ": xdg-open did not find the folder (exit code 2)"},
+                    OpenerCase{"Shown", ": > ended; exit 0", 10000, nullptr},
+                    // A file browser that xdg-open runs in the foreground: its end, much later, says nothing.
+                    OpenerCase{"BrowserKeptInTheForeground", "sleep 0.5; : > ended; exit 4", 150, nullptr},
+                    // Qt's own services take over; offscreen they have nothing to open a folder with.
+                    OpenerCase{"NoXdgOpen", "", 10000, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The real opener behind the window's fakes.
+class RealOpenerDesktop : public FakeDesktop {
+ public:
+  void openFolder(const std::string& folder, OpenFailed failed) override {
+    FakeDesktop::openFolder(folder, failed);
+    real_->openFolder(folder, std::move(failed));
+  }
+
+ private:
+  std::shared_ptr<Desktop> real_ = makeQtDesktop();
+};
+
+TEST_F(CreateRun, OutputFolderThatCannotBeOpenedIsLoggedAfterDeliveryAndOnClick) {
+  const StandInOpener opener(dir_, "exit 3");
+  auto desktop = std::make_shared<RealOpenerDesktop>();
+  desktop->settings = desktop_->settings;
+  desktop_ = desktop;
+  openWindow();
+  pngInput();
+  create();
+  makeProduct(*engine_->arg(0));
+  std::thread([&] { engine_->listener(0)->onComplete(); }).join();
+  const QString line = QString::fromStdString("[ToolUI]:Error:no file browser opened " + dir_ +
+                                              "/output/: xdg-open found no program to show it (exit code 3)");
+  ASSERT_TRUE(waitFor([&] { return ui_->controls().logArea->toPlainText().count(line) == 1; }));
+  EXPECT_EQ(status(), "open output");
+  click(ui_->controls().statusLabel);
+  EXPECT_TRUE(waitFor([&] { return ui_->controls().logArea->toPlainText().count(line) == 2; }));
 }
 
 TEST_F(CreateRun, ConverterRoadProductIsAlwaysCopiedUnderItsWymp4Name) {

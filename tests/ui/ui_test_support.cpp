@@ -42,9 +42,9 @@ std::optional<std::string> FakeDesktop::chooseFolder(QWidget* owner, const std::
   return nextPick;
 }
 
-bool FakeDesktop::openFolder(const std::string& folder, std::string&) {
+void FakeDesktop::openFolder(const std::string& folder, OpenFailed failed) {
   opened.push_back(folder);
-  return true;
+  if (openFailure) failed(*openFailure);
 }
 
 void FakeEngine::start(std::shared_ptr<CommonArg> arg, std::shared_ptr<ConvertListener> listener) {

@@ -25,7 +25,7 @@ class FakeDesktop : public Desktop {
   void showAlert(const std::string& message, const std::string& title) override;
   std::optional<std::string> chooseFile(QWidget* owner, const std::string& startFolder) override;
   std::optional<std::string> chooseFolder(QWidget* owner, const std::string& startFolder) override;
-  bool openFolder(const std::string& folder, std::string& error) override;
+  void openFolder(const std::string& folder, OpenFailed failed) override;
   std::string osName() override { return os; }
   std::string settingsPath() override { return settings; }
 
@@ -40,6 +40,7 @@ class FakeDesktop : public Desktop {
   std::vector<std::pair<std::string, std::string>> alerts;  // message, title
   std::vector<Chooser> choosers;
   std::vector<std::string> opened;
+  std::optional<std::string> openFailure;  // the reason every opening fails with
 };
 
 // Captures every record and listener; a test reports through the listener itself.

@@ -3,8 +3,9 @@
 # key events: it opens titled at 900 x 750 and looks like its offscreen
 # rendering, a click switches the section, a typed frames path and a click on
 # "create ZOV" deliver output/orb.mp4 with the blue status and the settings
-# file, a batch of two SVGA files delivers both, and closing the window ends
-# the process with 0.
+# file, with a line saying that no file browser showed the output folder, a
+# batch of two SVGA files delivers both, and closing the window ends the
+# process with 0.
 #   window_smoke.sh BUILD_DIR SOURCE_DIR SMOKE_TOOL
 # Exits 77 (skipped) when Xvfb, jwm or xdotool is missing.
 set -euo pipefail
@@ -24,6 +25,11 @@ mkdir -p "$work"
 ln -s "$build/mac" "$work/mac"
 cp -r "$source/examples/orb" "$work/orb"
 export TMPDIR="$out/tmp" HOME="$out/home"
+# An xdg-open that finds no program to show a folder, as on a machine without a file browser.
+mkdir -p "$out/bin"
+printf '#!/bin/sh\necho "xdg-open: no method available for opening $1" >&2\nexit 3\n' > "$out/bin/xdg-open"
+chmod +x "$out/bin/xdg-open"
+export PATH="$out/bin:$PATH"
 export LSAN_OPTIONS="suppressions=$source/tests/ui/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 mkdir -p "$TMPDIR"
 
@@ -102,6 +108,8 @@ wait_for 120 test -s "$work/output/orb.mp4" || fail "no output/orb.mp4"
 wait_for 20 bash -c "'$tool' grab '$window' '$out/done.png' 2> /dev/null && '$tool' has-colour '$out/done.png' 0 0 255" ||
   fail "no blue status"
 grep -q "^inputPngDirPath=$work/orb\$" "$home/setting.properties" || fail "settings file without the frames path"
+wait_for 20 grep -qF "[ToolUI]:Error:no file browser opened $work/output/: xdg-open found no program to show it (exit code 3)" \
+  "$out/zovtool.log" || fail "no line saying the output folder could not be opened"
 
 # A batch of two SVGA files by clicks: the type, "batch convert：", the typed folder, "create ZOV". One
 # file takes the converter road, the other the video road.

@@ -27,7 +27,7 @@ class StillDesktop : public zov::ui::Desktop {
   void showAlert(const std::string&, const std::string&) override {}
   std::optional<std::string> chooseFile(QWidget*, const std::string&) override { return std::nullopt; }
   std::optional<std::string> chooseFolder(QWidget*, const std::string&) override { return std::nullopt; }
-  bool openFolder(const std::string&, std::string&) override { return true; }
+  void openFolder(const std::string&, OpenFailed) override {}
   std::string osName() override { return "linux"; }
   std::string settingsPath() override { return settings_; }
 
