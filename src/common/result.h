@@ -16,7 +16,11 @@ struct Error {
 template <typename T>
 class Result {
  public:
-  Result(T value) : state_(std::move(value)) {}
+  // A reference rather than a value: the extra move through a by-value
+  // parameter makes GCC 12 at -O3 take a moved std::optional<std::string>
+  // inside a std::variant for maybe uninitialized.
+  Result(T&& value) : state_(std::move(value)) {}
+  Result(const T& value) : state_(value) {}
   Result(Error error) : state_(std::move(error)) {}
 
   bool ok() const { return state_.index() == 0; }

@@ -75,7 +75,8 @@ TEST(BilinearScaler, StreamedRowsMatchTheWholeScaledImage) {
           return source.row(row);
         },
         [&](const std::uint32_t* scaled) {
-          streamed.pixels.insert(streamed.pixels.end(), scaled, scaled + w);
+          // streamed.width, not w: Clang 14 cannot capture a structured binding.
+          streamed.pixels.insert(streamed.pixels.end(), scaled, scaled + streamed.width);
           ++streamed.height;
           return true;
         });

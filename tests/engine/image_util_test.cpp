@@ -220,7 +220,8 @@ TEST(ImageUtil, NotAnImageGivesNothingWithoutTrace) {
 
 TEST(ImageUtil, InputFailuresGiveNothingAfterATrace) {
   Bytes truncated = makePng(4, 4, 8, 6, std::vector<Bytes>(4, Bytes(16, 0x7F)));
-  truncated.resize(truncated.size() - 20);
+  // Erased, not resized: GCC 12 at -O3 takes resize(size() - 20) for a growth past any object's size.
+  truncated.erase(truncated.end() - 20, truncated.end());
   const std::string dir = test::makeScratchDir("failures");
   for (const std::string& path : {std::string(), dir + "/missing.png", dir, writeBytes("cut.png", truncated)}) {
     testing::internal::CaptureStderr();
