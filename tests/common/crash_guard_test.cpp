@@ -45,7 +45,7 @@ TEST(CrashGuard, AnUncaughtErrorEndsTheRunWithOneLine) {
   const CrashCase cases[] = {
       {"thread", [] { std::thread([] { throw std::runtime_error("lost"); }).join(); },
        "CrashGuard\tError:an unexpected error: lost: the run is stopped and its work files are kept\n"},
-      {"destructor", [] { ThrowsWhenDestroyed{}; },
+      {"destructor", [] { [[maybe_unused]] ThrowsWhenDestroyed guard; },
        "CrashGuard\tError:out of memory \\(std::bad_alloc\\): the run is stopped and its work files are kept\n"},
   };
   for (const auto& c : cases) {
