@@ -1,6 +1,5 @@
 #include "cli/command_callback.h"
 
-#include <cstdio>
 #include <filesystem>
 
 #include "common/atomic_file.h"
@@ -71,15 +70,15 @@ bool copyToOutputDir(const CommonArg& arg, const std::vector<std::string>& saved
     // Through a temporary file renamed over the target: a full disk keeps the
     // earlier product whole, and a link at the name is replaced, not followed.
     if (auto copied = copyFileReplacing(source, target); !copied) {
-      std::fprintf(stderr, "ZovCommand: delivering the product failed: %s\n", copied.error().text.c_str());
-      LogUtil::logError(kTag, "the product could not be delivered: " + copied.error().text + "; it stays at " + source);
+      LogUtil::traceError(kTag, "delivering the product failed: " + copied.error().text,
+                          "the product could not be delivered: " + copied.error().text + "; it stays at " + source);
       return false;
     }
     LogUtil::logInfo(kTag, "final anim file: " + collapseSlashes(target));
   } catch (const std::exception& e) {
     // The product is still in the work folder: keep it rather than delete its only copy.
-    std::fprintf(stderr, "ZovCommand: delivering the product failed: %s\n", e.what());
-    LogUtil::logError(kTag, std::string("the product could not be delivered, work files kept: ") + e.what());
+    LogUtil::traceError(kTag, std::string("delivering the product failed: ") + e.what(),
+                        std::string("the product could not be delivered, work files kept: ") + e.what());
     return false;
   }
   arg.cleanWorkFiles();
