@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/crash_guard.h"
 #include "cli/zov_command.h"
-#include "common/crash_guard.h"
 #include "common/signal_guard.h"
 #include "ui/window_main.h"
 

@@ -1,7 +1,5 @@
 #include "cli/command_arg.h"
 
-#include <cstdio>
-
 #include "common/common_arg.h"
 #include "common/json_util.h"
 #include "common/log_util.h"
@@ -43,8 +41,7 @@ std::optional<std::vector<DynamicItemArg>> DynamicItemArg::parseList(const nlohm
   std::vector<DynamicItemArg> items;
   for (const auto& element : *it) {
     if (!element.is_object()) {
-      std::fprintf(stderr, "DynamicItemArg: an element of \"dynamicItems\" is not an object: %s\n",
-                   element.dump().c_str());
+      LogUtil::trace("DynamicItemArg", "an element of \"dynamicItems\" is not an object: " + element.dump());
       return std::nullopt;
     }
     DynamicItemArg item;
@@ -78,7 +75,7 @@ std::optional<SrcEntry> DynamicItemArg::toSource() const {
   return entry;
 }
 
-std::optional<CommandArg> CommandArg::parse(const nlohmann::json& document) {
+Result<std::optional<CommandArg>> CommandArg::parse(const nlohmann::json& document) {
   const std::string type = optText(document, "resourceType", "");
   LogUtil::writeStdout("CommandLine resource     :" + type + "\n");
   CommandArg arg;
@@ -87,11 +84,11 @@ std::optional<CommandArg> CommandArg::parse(const nlohmann::json& document) {
   else if (type == "webp") arg.kind = CommandKind::kWebp;
   else if (type == "qaz") arg.kind = CommandKind::kQaz;
   else if (type == "lottie") arg.kind = CommandKind::kLottie;
-  else return std::nullopt;
+  else return std::optional<CommandArg>();
 
   arg.inputPath = optText(document, "inputPath", "");
   arg.hdrScaleFactor = optFloat(document, "hdrScaleFactorForWYMP4", 1.0f);
-  if (arg.inputPath.empty()) throw BadCommandError("Bad inputPath params : " + arg.inputPath);
+  if (arg.inputPath.empty()) return Error{"Bad inputPath params : " + arg.inputPath};
 
   if (arg.kind == CommandKind::kPng) {
     const std::int32_t fps = optInt(document, "fps", -1);
@@ -110,7 +107,7 @@ std::optional<CommandArg> CommandArg::parse(const nlohmann::json& document) {
     checkCompatibilityMode(document);
     arg.dynamicItems = DynamicItemArg::parseList(document);
   }
-  return arg;
+  return std::optional<CommandArg>(std::move(arg));
 }
 
 }  // namespace zov

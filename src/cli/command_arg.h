@@ -4,12 +4,12 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "common/result.h"
 #include "common/zux_types.h"
 
 namespace zov {
@@ -46,14 +46,9 @@ struct CommandArg {
   std::string audio;
 
   // The record of the document's "resourceType", or nothing for a type that
-  // is not one of "png", "svga", "webp", "qaz", "lottie". Throws
-  // BadCommandError for an empty "inputPath".
-  static std::optional<CommandArg> parse(const nlohmann::json& document);
-};
-
-class BadCommandError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+  // is not one of "png", "svga", "webp", "qaz", "lottie"; an Error for an
+  // empty "inputPath".
+  static Result<std::optional<CommandArg>> parse(const nlohmann::json& document);
 };
 
 }  // namespace zov

@@ -1,7 +1,7 @@
 #include "cli/command_callback.h"
 
-#include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "common/atomic_file.h"
 #include "common/log_util.h"
@@ -18,6 +18,30 @@ std::string outputDirArgument(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i)
     if (args[i] == "-outputDir") return i + 1 < args.size() ? args[i + 1] : "";
   return "";
+}
+
+// The folder after "-outputDir" with its "/", made when missing; "" for the
+// default folder, also when the named one cannot be made. Nothing when it
+// names something that is not a folder: delivering elsewhere would hide the
+// mistake, since the user named this place.
+std::optional<std::string> namedOutputFolder(const std::vector<std::string>& args, const std::string& source) {
+  std::string folder = outputDirArgument(args);
+  if (folder.empty()) return folder;
+  folder = withSlash(folder);
+  std::error_code ec;
+  const auto found = fs::status(folder.substr(0, folder.size() - 1), ec);
+  if (fs::exists(found) && !fs::is_directory(found)) {
+    LogUtil::logError(kTag, "-outputDir " + folder + " is not a folder; the product stays at " + source);
+    return std::nullopt;
+  }
+  if (!fs::exists(found)) {
+    fs::create_directories(folder, ec);
+    if (ec || !fs::is_directory(folder)) {
+      LogUtil::logError(kTag, "create targetOutputDir:" + folder + " failed!");
+      return std::string();
+    }
+  }
+  return folder;
 }
 
 // A doubled "/" is written once.
@@ -44,42 +68,25 @@ void CommandCallback::onComplete() {
 }
 
 bool copyToOutputDir(const CommonArg& arg, const std::vector<std::string>& savedArgs) {
-  std::string source;
   try {
     const std::string defaultDir = arg.getOutputDir();
     TempDirUtil::ensureDirs(defaultDir);
-    source = arg.getFinalFilePath();
-    std::string folder = outputDirArgument(savedArgs);
-    if (!folder.empty()) {
-      folder = withSlash(folder);
-      std::error_code ec;
-      const auto found = fs::status(folder.substr(0, folder.size() - 1), ec);
-      if (fs::exists(found) && !fs::is_directory(found)) {
-        // Delivering elsewhere would hide the mistake: the user named this place.
-        LogUtil::logError(kTag, "-outputDir " + folder + " is not a folder; the product stays at " + source);
-        return false;
-      }
-      if (!fs::exists(found)) {
-        fs::create_directories(folder, ec);
-        if (ec || !fs::is_directory(folder)) {
-          LogUtil::logError(kTag, "create targetOutputDir:" + folder + " failed!");
-          folder.clear();
-        }
-      }
-    }
-    const std::string target = arg.getOutputFilePath(folder);
+    const std::string source = arg.getFinalFilePath();
+    const auto folder = namedOutputFolder(savedArgs, source);
+    if (!folder) return false;
+    const std::string target = arg.getOutputFilePath(*folder);
     // Through a temporary file renamed over the target: a full disk keeps the
     // earlier product whole, and a link at the name is replaced, not followed.
     if (auto copied = copyFileReplacing(source, target); !copied) {
-      std::fprintf(stderr, "ZovCommand: delivering the product failed: %s\n", copied.error().text.c_str());
-      LogUtil::logError(kTag, "the product could not be delivered: " + copied.error().text + "; it stays at " + source);
+      LogUtil::traceError(kTag, "delivering the product failed: " + copied.error().text,
+                          "the product could not be delivered: " + copied.error().text + "; it stays at " + source);
       return false;
     }
     LogUtil::logInfo(kTag, "final anim file: " + collapseSlashes(target));
   } catch (const std::exception& e) {
     // The product is still in the work folder: keep it rather than delete its only copy.
-    std::fprintf(stderr, "ZovCommand: delivering the product failed: %s\n", e.what());
-    LogUtil::logError(kTag, std::string("the product could not be delivered, work files kept: ") + e.what());
+    LogUtil::traceError(kTag, std::string("delivering the product failed: ") + e.what(),
+                        std::string("the product could not be delivered, work files kept: ") + e.what());
     return false;
   }
   arg.cleanWorkFiles();

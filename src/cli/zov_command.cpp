@@ -1,10 +1,8 @@
 #include "cli/zov_command.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <new>
-#include <stdexcept>
 #include <string_view>
 
 #include "cli/command_callback.h"
@@ -17,6 +15,7 @@
 #include "common/number_text.h"
 #include "common/path_text.h"
 #include "common/record_fill.h"
+#include "common/result.h"
 #include "common/work_area.h"
 #include "engine/anim_tool.h"
 #include "engine/frame_packer.h"
@@ -27,9 +26,9 @@ namespace {
 
 constexpr std::string_view kTag = "ZovCommand";
 
-// What went wrong in the guarded part of execute; with the message it makes
-// the description that the failure line shows ("BadJson: ...").
-enum class FailureKind { kMissingValue, kUnreadableFile, kBadBase64, kBadJson, kBadCommand };
+// What stopped a command; with the message it makes the description that the
+// failure line shows ("BadJson: ...").
+enum class FailureKind { kMissingValue, kUnreadableFile, kBadBase64, kBadJson, kBadCommand, kOutOfMemory, kUnexpected };
 
 std::string_view kindText(FailureKind kind) {
   switch (kind) {
@@ -38,26 +37,48 @@ std::string_view kindText(FailureKind kind) {
     case FailureKind::kBadBase64: return "BadBase64";
     case FailureKind::kBadJson: return "BadJson";
     case FailureKind::kBadCommand: return "BadCommand";
+    case FailureKind::kOutOfMemory: return "OutOfMemory";
+    case FailureKind::kUnexpected: return "UnexpectedError";
   }
   return "Failure";
 }
 
-struct CommandFailure : std::runtime_error {
-  CommandFailure(FailureKind failure, const std::string& message)
-      : std::runtime_error(message), kind(kindText(failure)) {}
-  std::string kind;
-};
+// The one report of a command that could not be read or started: its
+// description on standard error, then its error line. Its work files stay for
+// the user, as after any failed run.
+int commandFailed(FailureKind failure, std::string_view message) {
+  const std::string kind(kindText(failure));
+  LogUtil::trace(kind, message);
+  LogUtil::logError(kTag, "Execute CMD failed: " + kind + ": " + std::string(message));
+  WorkArea::keep();
+  return -1;
+}
 
 // A command is a few kilobytes; anything far larger is not one.
 constexpr std::uint64_t kMaxCommandBytes = 16u << 20;
 
 // A file, or a pipe ("-configPath /dev/stdin" behind "|"), held to the same bound.
-std::string readCommandFile(const std::string& path) {
+Result<std::string> readCommandFile(const std::string& path) {
   auto opened = openFileOrPipe(path);
-  if (!opened) throw CommandFailure(FailureKind::kUnreadableFile, opened.error().text);
+  if (!opened) return opened.error();
   auto bytes = readOpenedFile(*opened, path, kMaxCommandBytes);
-  if (!bytes) throw CommandFailure(FailureKind::kUnreadableFile, bytes.error().text);
+  if (!bytes) return bytes.error();
   return repairUtf8(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+// The command's JSON object. The lack of memory is not the command's fault:
+// it goes on as the exception it is, to be reported as such.
+Result<nlohmann::json> parseCommand(const std::string& text) {
+  nlohmann::json document;
+  try {
+    document = JsonUtil::parseStrict(text);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    return Error{e.what()};
+  }
+  if (!document.is_object()) return Error{"the command is not a JSON object"};
+  return document;
 }
 
 void fillRecord(CommonArg& arg, const CommandArg& cmd) {
@@ -117,21 +138,11 @@ void fillRecord(CommonArg& arg, const CommandArg& cmd) {
 
 // Returns the exit code once the conversion has ended.
 int runConfig(const std::string& text, const std::vector<std::string>& args) {
-  nlohmann::json document;
-  try {
-    document = JsonUtil::parseStrict(text);
-  } catch (const std::bad_alloc&) {
-    throw;  // not the command's fault: reported as the lack of memory it is
-  } catch (const std::exception& e) {
-    throw CommandFailure(FailureKind::kBadJson, e.what());
-  }
-  if (!document.is_object()) throw CommandFailure(FailureKind::kBadJson, "the command is not a JSON object");
-  std::optional<CommandArg> cmd;
-  try {
-    cmd = CommandArg::parse(document);
-  } catch (const BadCommandError& e) {
-    throw CommandFailure(FailureKind::kBadCommand, e.what());
-  }
+  auto document = parseCommand(text);
+  if (!document) return commandFailed(FailureKind::kBadJson, document.error().text);
+  auto parsed = CommandArg::parse(*document);
+  if (!parsed) return commandFailed(FailureKind::kBadCommand, parsed.error().text);
+  const std::optional<CommandArg>& cmd = *parsed;
   if (!cmd) {
     LogUtil::logError(kTag, "Execute CMD failed because parse Command Args failed!");
     return -1;
@@ -160,6 +171,29 @@ int runConfig(const std::string& text, const std::vector<std::string>& args) {
   return code;
 }
 
+// The options of the command line, up to the end of the conversion.
+int runArguments(const std::vector<std::string>& args) {
+  const std::string first = args.empty() ? "" : args[0];
+  if ((first == "-configPath" || first == "-configJSON") && args.size() < 2)
+    return commandFailed(FailureKind::kMissingValue, first + " needs a value after it");
+  if (first == "-configPath" && !args[1].empty()) {
+    auto text = readCommandFile(args[1]);
+    if (!text) return commandFailed(FailureKind::kUnreadableFile, text.error().text);
+    return runConfig(*text, args);
+  }
+  if (first == "-configJSON" && !args[1].empty()) {
+    auto decoded = decodeBase64(args[1]);
+    if (!decoded) return commandFailed(FailureKind::kBadBase64, decoded.error().text);
+    return runConfig(repairUtf8(*decoded), args);
+  }
+  if (first == "-version") {
+    LogUtil::logInfo(kTag, kVersionLine);
+    return 0;
+  }
+  LogUtil::logError(kTag, "Execute CMD failed: not support");
+  return -1;
+}
+
 }  // namespace
 
 std::optional<std::vector<SrcEntry>> buildSourceList(const std::optional<std::vector<DynamicItemArg>>& items) {
@@ -175,35 +209,14 @@ std::optional<std::vector<SrcEntry>> buildSourceList(const std::optional<std::ve
 int execute(const std::vector<std::string>& args) {
   LogUtil::logInfo(kTag, "Execute CMD start with[" + std::string(kVersionLine) + "]: " + listText(args));
   try {
-    const std::string first = args.empty() ? "" : args[0];
-    if ((first == "-configPath" || first == "-configJSON") && args.size() < 2)
-      throw CommandFailure(FailureKind::kMissingValue, first + " needs a value after it");
-    if (first == "-configPath" && !args[1].empty()) return runConfig(readCommandFile(args[1]), args);
-    if (first == "-configJSON" && !args[1].empty()) {
-      auto decoded = decodeBase64(args[1]);
-      if (!decoded) throw CommandFailure(FailureKind::kBadBase64, decoded.error().text);
-      return runConfig(repairUtf8(*decoded), args);
-    }
-    if (first == "-version") {
-      LogUtil::logInfo(kTag, kVersionLine);
-      return 0;
-    }
-    LogUtil::logError(kTag, "Execute CMD failed: not support");
-    return -1;
-  } catch (const CommandFailure& e) {
-    std::fprintf(stderr, "%s: %s\n", e.kind.c_str(), e.what());
-    LogUtil::logError(kTag, "Execute CMD failed: " + e.kind + ": " + e.what());
+    return runArguments(args);
   } catch (const std::bad_alloc& e) {
-    std::fprintf(stderr, "OutOfMemory: %s\n", e.what());
-    LogUtil::logError(kTag, std::string("Execute CMD failed: OutOfMemory: ") + e.what());
+    return commandFailed(FailureKind::kOutOfMemory, e.what());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "UnexpectedError: %s\n", e.what());
-    LogUtil::logError(kTag, std::string("Execute CMD failed: UnexpectedError: ") + e.what());
+    // What the conversion's modules throw when they cannot go on (a path
+    // rule, a thread that cannot start) ends the run here.
+    return commandFailed(FailureKind::kUnexpected, e.what());
   }
-  // An error that left a reader or the start of the conversion: its work files
-  // stay for the user, as after any failed run.
-  WorkArea::keep();
-  return -1;
 }
 
 }  // namespace zov::ZovCommand

@@ -7,13 +7,13 @@
 #include <QImage>
 #include <QImageReader>
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "common/file_util.h"
+#include "common/log_util.h"
 #include "common/picture_budget.h"
 #include "common/png_codec.h"
 
@@ -22,11 +22,7 @@ namespace {
 
 // What the caller only sees as an empty result goes to standard error, as
 // a trace of the failure; nothing is logged.
-void reportFailure(std::string_view what) {
-  std::string line = "ImageUtil: ";
-  line.append(what).append("\n");
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
+void reportFailure(std::string_view what) { LogUtil::trace("ImageUtil", what); }
 
 // Qt refuses images above 128 MB by default; frames of large animations are
 // bigger than that. Same bound as the PNG decoder's.

@@ -1,11 +1,11 @@
 #include "common/md5_util.h"
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "common/log_util.h"
 #include "common/work_file_names.h"
 
 namespace zov {
@@ -112,7 +112,7 @@ std::optional<std::string> digestFile(std::string_view file) {
     if (n > 0) md5.update({reinterpret_cast<const std::uint8_t*>(buf.data()), std::size_t(n)});
   }
   if (in.bad()) {
-    std::fprintf(stderr, "Md5Util: reading %s failed\n", path.c_str());
+    LogUtil::trace("Md5Util", "reading " + path.string() + " failed");
     return std::nullopt;
   }
   const auto digest = md5.finish();
@@ -127,7 +127,7 @@ std::optional<std::string> writeMd5(std::string_view file, std::string_view fold
   out << *hex;
   out.close();
   if (!out) {
-    std::fprintf(stderr, "Md5Util: writing %s failed\n", target.c_str());
+    LogUtil::trace("Md5Util", "writing " + target + " failed");
     return std::nullopt;
   }
   return hex;

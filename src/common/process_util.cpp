@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -258,14 +257,14 @@ void ChildRun::readStream(int fd, LineTail& tail) {
   for (;;) {
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
-      std::fprintf(stderr, "ProcessUtil: poll failed: %s\n", std::strerror(errno));
+      LogUtil::trace("ProcessUtil", std::string("poll failed: ") + std::strerror(errno));
       break;
     }
     if (fds[1].revents != 0) break;  // told to stop
     if (fds[0].revents == 0) continue;
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n < 0) std::fprintf(stderr, "ProcessUtil: read failed: %s\n", std::strerror(errno));
+    if (n < 0) LogUtil::trace("ProcessUtil", std::string("read failed: ") + std::strerror(errno));
     if (n <= 0) break;
     markActive();
     tail.feed(std::string_view(buf, std::size_t(n)));

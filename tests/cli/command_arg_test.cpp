@@ -10,13 +10,16 @@ namespace {
 struct Parsed {
   std::optional<CommandArg> arg;
   std::string out;
+  std::string failure;  // the reason a command is refused, or ""
 };
 
 Parsed parse(const std::string& json) {
   testing::internal::CaptureStdout();
   Parsed p;
-  p.arg = CommandArg::parse(JsonUtil::parseStrict(json));
+  auto parsed = CommandArg::parse(JsonUtil::parseStrict(json));
   p.out = testing::internal::GetCapturedStdout();
+  if (parsed) p.arg = std::move(*parsed);
+  else p.failure = parsed.error().text;
   return p;
 }
 
@@ -77,6 +80,7 @@ TEST(CommandArg, ResourceTypesAndInputPath) {
   EXPECT_FALSE(parse(R"({"resourceType":"PNG","inputPath":"/x"})").arg);
   const auto trailing = parse(R"({"resourceType":"png ","inputPath":"/x"})");
   EXPECT_FALSE(trailing.arg);
+  EXPECT_EQ(trailing.failure, "");  // an unknown type gives nothing, not a refusal
   EXPECT_EQ(trailing.out, "CommandLine resource     :png \n");
   EXPECT_EQ(parse(R"({"inputPath":"/x"})").out, "CommandLine resource     :\n");
   const auto svga = parse(R"({"resourceType":"svga","inputPath":5,"fps":3,"bitrate":700,"compatibilityMode":2})");
@@ -89,13 +93,14 @@ TEST(CommandArg, ResourceTypesAndInputPath) {
   ASSERT_TRUE(lottie.arg);
   EXPECT_EQ(lottie.arg->hdrScaleFactor, 1.5f);
   EXPECT_EQ(lottie.out, "CommandLine resource     :lottie\n");  // no warnings for the other types
-  try {
-    parse(R"({"resourceType":"webp"})");
-    ADD_FAILURE() << "an empty inputPath must fail";
-  } catch (const BadCommandError& e) {
-    testing::internal::GetCapturedStdout();
-    EXPECT_STREQ(e.what(), "Bad inputPath params : ");
-  }
+  const auto noInput = parse(R"({"resourceType":"webp"})");
+  EXPECT_FALSE(noInput.arg);
+  EXPECT_EQ(noInput.failure, "Bad inputPath params : ");
+  EXPECT_EQ(noInput.out, "CommandLine resource     :webp\n");
+  // Refused before any value of the type is read and warned about.
+  const auto noFrames = parse(R"({"resourceType":"png","fps":0})");
+  EXPECT_EQ(noFrames.failure, "Bad inputPath params : ");
+  EXPECT_EQ(noFrames.out, "CommandLine resource     :png\n");
 }
 
 TEST(CommandArg, DynamicItemsBecomeOrderedSources) {

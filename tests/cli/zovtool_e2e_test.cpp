@@ -202,6 +202,9 @@ struct FailureCase {
   const char* args;          // after the program; "{cmd}" stands for a file holding command
   const char* command;       // the command file's content, or nullptr
   const char* expectedLine;  // a line fragment that must be printed
+  // A refused command: all that standard error holds, which the failure line
+  // repeats once; nullptr where standard error is not looked at.
+  const char* description = nullptr;
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
@@ -211,9 +214,16 @@ TEST_P(ZovtoolFailure, EndsWithMinusOne) {
   const auto& c = GetParam();
   if (c.command) test::writeFile(work_ + "/cmd.json", c.command);
   test::makeSoftAlphaFrames(work_ + "/frames", 2, 520, 60);
-  const auto run = zovtool(c.args);
+  const auto run = runShell("cd '" + work_ + "' && { '" + test::buildDir() + "/zovtool' " + c.args + " 2>err.txt; }");
   EXPECT_EQ(run.exitCode, 255) << run.output;
   EXPECT_NE(run.output.find(c.expectedLine), std::string::npos) << run.output;
+  if (c.description) {
+    EXPECT_EQ(test::readFile(work_ + "/err.txt"), std::string(c.description) + "\n");
+    const std::string line = std::string("ZovCommand\tError:Execute CMD failed: ") + c.description + "\n";
+    const auto at = run.output.find(line);
+    EXPECT_NE(at, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(line, at + 1), std::string::npos) << run.output;
+  }
   // The output folder is made only for a delivery, whatever the input's name.
   EXPECT_FALSE(fs::exists(work_ + "/output"));
 }
@@ -224,16 +234,23 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoSuchOption", "-help", nullptr, "ZovCommand\tError:Execute CMD failed: not support"},
         FailureCase{"OutputDirFirst", "-outputDir x", nullptr, "Execute CMD failed: not support"},
         FailureCase{"EmptyArgument", "-configPath ''", nullptr, "Execute CMD failed: not support"},
-        FailureCase{"OnlyOption", "-configJSON", nullptr, "Execute CMD failed: MissingValue: -configJSON needs"},
+        FailureCase{"OnlyOption", "-configJSON", nullptr, "Execute CMD failed: MissingValue: -configJSON needs",
+                    "MissingValue: -configJSON needs a value after it"},
+        FailureCase{"FolderAsCommand", "-configPath .", nullptr,
+                    "Execute CMD failed: UnreadableFile: ", "UnreadableFile: cannot read .: Is a directory"},
         FailureCase{"MissingFile", "-configPath nothing.json", nullptr, "Execute CMD failed: UnreadableFile: "},
         FailureCase{"BadBase64", "-configJSON 'e30=\n'", nullptr, "Execute CMD failed: BadBase64: "},
+        FailureCase{"BadBase64Character", "-configJSON '*'", nullptr,
+                    "Execute CMD failed: BadBase64: ", "BadBase64: Illegal base64 character '*' at 0"},
         FailureCase{"ByteOrderMark", "-configPath cmd.json", "\xEF\xBB\xBF{\"resourceType\":\"png\"}",
                     "Execute CMD failed: BadJson: "},
         FailureCase{"BadJson", "-configPath cmd.json", "{\"resourceType\":", "Execute CMD failed: BadJson: "},
+        FailureCase{"NotAnObject", "-configPath cmd.json", "[1]",
+                    "Execute CMD failed: BadJson: ", "BadJson: the command is not a JSON object"},
         FailureCase{"DuplicateKey", "-configPath cmd.json", R"({"resourceType":"png","resourceType":"png"})",
                     "Execute CMD failed: BadJson: "},
         FailureCase{"MissingInputPath", "-configPath cmd.json", R"({"resourceType":"png"})",
-                    "Execute CMD failed: BadCommand: Bad inputPath params : "},
+                    "Execute CMD failed: BadCommand: Bad inputPath params : ", "BadCommand: Bad inputPath params : "},
         FailureCase{"UnknownType", "-configPath cmd.json", R"({"resourceType":"gif","inputPath":"frames"})",
                     "Execute CMD failed because parse Command Args failed!"},
         FailureCase{"MissingAudio", "-configPath cmd.json",

@@ -32,5 +32,14 @@ TEST(Md5Util, EmptyOrMissingProductGivesNothing) {
   EXPECT_THROW(test::readFile(dir + "md5.txt"), std::runtime_error);
 }
 
+// The caller sees only the missing digest; the trace names the file.
+TEST(Md5Util, UnwritableDigestFileIsTraced) {
+  const std::string dir = test::makeScratchDir("md5-unwritable") + "/";
+  test::writeFile(dir + "product.mp4", "a");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(Md5Util::writeMd5(dir + "product.mp4", dir + "gone/").has_value());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Md5Util: writing " + dir + "gone/md5.txt failed\n");
+}
+
 }  // namespace
 }  // namespace zov

@@ -1,4 +1,4 @@
-#include "common/crash_guard.h"
+#include "app/crash_guard.h"
 
 #include <atomic>
 #include <chrono>
