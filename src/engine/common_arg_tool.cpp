@@ -198,8 +198,7 @@ bool chooseRoad(CommonArg& arg, const std::string& framesDir) {
     cw = floatToInt(float(cw) / arg.hdrScaleFactor);
     ch = floatToInt(float(ch) / arg.hdrScaleFactor);
   }
-  const bool audioPresent = arg.resMediaType == kResSvga ? !arg.audioList.empty() : arg.needAudio;
-  if (isSmallPlainAnimation(cw, ch, audioPresent, arg.isZuxx)) arg.qazOutput = true;
+  if (isSmallPlainAnimation(cw, ch, arg.hasAudio(), arg.isZuxx)) arg.qazOutput = true;
   // Only the video road stops at the count; the converter is handed the whole frames folder.
   if (!arg.qazOutput) warnLeftOutFrames(framesDir, arg.totalFrame);
   return true;
