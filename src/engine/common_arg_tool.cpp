@@ -76,6 +76,144 @@ struct GrowWindow {
   ~GrowWindow() { arg.growAllowed = false; }
 };
 
+// The steps of the check, in the order the check runs them. Each returns
+// whether the conversion may go on and logs its own reason when it may not.
+
+bool findFramesFolder(const std::string& framesDir) {
+  if (!pathExists(framesDir)) return fail("input path invalid " + framesDir);
+  return true;
+}
+
+bool limitFrameRate(CommonArg& arg) {
+  if (arg.fps > CommonArg::kMaxFps) {
+    LogUtil::logWarning(kTag, "bad fps:" + std::to_string(arg.fps) + ", and use default value:25");
+    arg.fps = CommonArg::kDefaultFps;
+  }
+  return true;
+}
+
+// QAZ and Lottie inputs reach the copier or the converter as they are: there
+// are no frames to count or lay out.
+bool takesInputWhole(const CommonArg& arg) { return arg.resMediaType == kResQaz || arg.resMediaType == kResLottie; }
+
+bool countFrames(CommonArg& arg, const std::string& framesDir) {
+  arg.totalFrame = 0;
+  for (int i = 0; i < CommonArgTool::kMaxFrames && pathExists(framesDir + frameFileName(i)); ++i) ++arg.totalFrame;
+  if (arg.totalFrame < 1) return fail("totalFrame=" + std::to_string(arg.totalFrame));
+  return true;
+}
+
+// Only the first audio file is tested.
+bool checkAudio(const CommonArg& arg) {
+  const std::vector<std::string> audio = arg.getAudioList();
+  if (audio.empty()) return true;
+  const std::string& first = audio.front();
+  if (!pathExists(first) || utf16Length(first) < 3) return fail("audio file not exists " + listText(audio));
+  if (!endsWithIgnoreCase(first, "mp3")) return fail("audio file must be mp3 file " + first);
+  return true;
+}
+
+// Dynamic sources are numbered in list order; a missing mask folder is logged
+// but stops nothing.
+bool numberSources(CommonArg& arg) {
+  if (!arg.isZuxx) return true;
+  auto& items = arg.srcList.items;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    SrcEntry& e = items[i];
+    e.srcId = std::to_string(i);
+    e.z = std::int32_t(i);
+    if (pathExists(e.maskPath)) {
+      if (e.maskPath.empty() || e.maskPath.back() != '/') e.maskPath += '/';
+    } else {
+      LogUtil::logError(kTag, "src=" + e.srcId + ",path invalid " + e.maskPath);
+    }
+  }
+  return true;
+}
+
+bool sendWebpToConverter(CommonArg& arg) {
+  if (arg.resMediaType == kResWebp) arg.qazOutput = true;
+  return true;
+}
+
+bool clampScale(CommonArg& arg) {
+  arg.scale = CommonArgTool::effectiveScale(arg);
+  return true;
+}
+
+// The first frame gives the colour area.
+bool readFirstFrame(CommonArg& arg, const std::string& framesDir) {
+  const std::string firstFrame = framesDir + frameFileName(0);
+  if (!pathExists(firstFrame)) return fail("first frame " + frameFileName(0) + " does not exist");
+  const std::optional<Image> first = ImageUtil::read(firstFrame);
+  if (!first) throw PackError("cannot decode the first frame " + arg.userPathOf(firstFrame));
+  const std::int32_t w = first->width, h = first->height;
+  arg.rgbFrame = FrameRect{0, 0, w, h};
+  if (w < 1 || h < 1) return fail("video size " + std::to_string(w) + "x" + std::to_string(h));
+  return true;
+}
+
+bool placeAreas(CommonArg& arg) {
+  const CommonArgTool::Layout layout = CommonArgTool::layoutAreas(arg.rgbFrame.w, arg.rgbFrame.h, arg.scale);
+  if (layout.videoW > kIntMax || layout.videoH > kIntMax)
+    return fail("video size " + std::to_string(layout.videoW) + "x" + std::to_string(layout.videoH));
+  arg.gap = CommonArgTool::kGap;
+  arg.alphaBelow = layout.alphaBelow;
+  arg.aFrame = layout.aFrame;
+  arg.videoW = std::int32_t(layout.videoW);
+  arg.videoH = std::int32_t(layout.videoH);
+  return true;
+}
+
+// The masks may make the canvas taller, before it is rounded.
+bool measureMasks(CommonArg& arg) {
+  GrowWindow grow(arg);
+  GetMaskFrame::measureAllMasks(arg);
+  return true;
+}
+
+// Rounded sizes, and the packed frame's pixel count, must stay within 32-bit integers.
+bool roundVideoSize(CommonArg& arg) {
+  const std::int64_t roundedW = CommonArgTool::roundUp16(arg.videoW), roundedH = CommonArgTool::roundUp16(arg.videoH);
+  if (roundedW > kIntMax || roundedH > kIntMax || roundedW * roundedH > kIntMax)
+    return fail("video size " + std::to_string(roundedW) + "x" + std::to_string(roundedH));
+  arg.videoW = std::int32_t(roundedW);
+  arg.videoH = std::int32_t(roundedH);
+  return true;
+}
+
+bool warnAbove1504(const CommonArg& arg) {
+  if (arg.videoW >= 1505 || arg.videoH >= 1505)
+    LogUtil::logWarning(kTag, "[Warning] Output video width:" + std::to_string(arg.videoW) +
+                                  " or height:" + std::to_string(arg.videoH) +
+                                  " is over 1504. Some devices will display exception. For example green screen!");
+  return true;
+}
+
+// Small plain animations go to the converter; an SVGA movie drawn enlarged
+// for it is judged at its own size.
+bool chooseRoad(CommonArg& arg, const std::string& framesDir) {
+  std::int32_t cw = arg.rgbFrame.w, ch = arg.rgbFrame.h;
+  if (arg.resMediaType == kResSvga && arg.hdrUpscaled && arg.hdrScaleFactor > 1.0f) {
+    cw = floatToInt(float(cw) / arg.hdrScaleFactor);
+    ch = floatToInt(float(ch) / arg.hdrScaleFactor);
+  }
+  if (isSmallPlainAnimation(cw, ch, arg.hasAudio(), arg.isZuxx)) arg.qazOutput = true;
+  // Only the video road stops at the count; the converter is handed the whole frames folder.
+  if (!arg.qazOutput) warnLeftOutFrames(framesDir, arg.totalFrame);
+  return true;
+}
+
+// Only the setting the encoder will use is tested.
+bool checkRate(const CommonArg& arg) {
+  if (arg.enableCrf) {
+    if (arg.crf < 0 || arg.crf > 51) return fail("crf=" + std::to_string(arg.crf) + ", no in [0, 51]");
+  } else if (arg.bitrate < 1) {
+    return fail("bitrate=" + std::to_string(arg.bitrate));
+  }
+  return true;
+}
+
 }  // namespace
 
 float CommonArgTool::effectiveScale(const CommonArg& arg) {
@@ -107,99 +245,12 @@ CommonArgTool::Layout CommonArgTool::layoutAreas(std::int32_t w, std::int32_t h,
 
 bool CommonArgTool::check(CommonArg& arg, ConvertListener* /*listener: the driver reports*/) {
   LogUtil::logInfo(kTag, osName());
-
   const std::string framesDir = arg.getFramesDir();
-  if (!pathExists(framesDir)) return fail("input path invalid " + framesDir);
-  if (arg.fps > CommonArg::kMaxFps) {
-    LogUtil::logWarning(kTag, "bad fps:" + std::to_string(arg.fps) + ", and use default value:25");
-    arg.fps = CommonArg::kDefaultFps;
-  }
-  if (arg.resMediaType == kResQaz || arg.resMediaType == kResLottie) return true;
-
-  arg.totalFrame = 0;
-  for (int i = 0; i < kMaxFrames && pathExists(framesDir + frameFileName(i)); ++i) ++arg.totalFrame;
-  if (arg.totalFrame < 1) return fail("totalFrame=" + std::to_string(arg.totalFrame));
-
-  const std::vector<std::string> audio = arg.getAudioList();
-  if (!audio.empty()) {
-    const std::string& first = audio.front();
-    if (!pathExists(first) || utf16Length(first) < 3) return fail("audio file not exists " + listText(audio));
-    if (!endsWithIgnoreCase(first, "mp3")) return fail("audio file must be mp3 file " + first);
-  }
-
-  if (arg.isZuxx) {
-    arg.scale = 0.5f;
-    auto& items = arg.srcList.items;
-    const std::size_t n = items.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      SrcEntry& e = items[i];
-      e.srcId = std::to_string(i);
-      e.z = std::int32_t(i);
-      if (pathExists(e.maskPath)) {
-        if (e.maskPath.empty() || e.maskPath.back() != '/') e.maskPath += '/';
-      } else {
-        LogUtil::logError(kTag, "src=" + e.srcId + ",path invalid " + e.maskPath);
-      }
-    }
-  }
-
-  if (arg.resMediaType == kResWebp) arg.qazOutput = true;
-
-  if (arg.scale < 0.5f) arg.scale = 0.5f;
-  if (arg.scale > 1.0f) arg.scale = 1.0f;
-
-  const std::string firstFrame = framesDir + "000.png";
-  if (!pathExists(firstFrame)) return fail("first frame 000.png does not exist");
-  const std::optional<Image> first = ImageUtil::read(firstFrame);
-  if (!first) throw PackError("cannot decode the first frame " + arg.userPathOf(firstFrame));
-  const std::int32_t w = first->width, h = first->height;
-  arg.rgbFrame.x = 0;
-  arg.rgbFrame.y = 0;
-  arg.rgbFrame.w = w;
-  arg.rgbFrame.h = h;
-  if (w < 1 || h < 1) return fail("video size " + std::to_string(w) + "x" + std::to_string(h));
-
-  const Layout layout = layoutAreas(w, h, arg.scale);
-  if (layout.videoW > kIntMax || layout.videoH > kIntMax)
-    return fail("video size " + std::to_string(layout.videoW) + "x" + std::to_string(layout.videoH));
-  arg.gap = kGap;
-  arg.alphaBelow = layout.alphaBelow;
-  arg.aFrame = layout.aFrame;
-  arg.videoW = std::int32_t(layout.videoW);
-  arg.videoH = std::int32_t(layout.videoH);
-
-  {
-    GrowWindow grow(arg);
-    GetMaskFrame::measureAllMasks(arg);
-  }
-
-  // Rounded sizes, and the packed frame's pixel count, must stay within 32-bit integers.
-  const std::int64_t roundedW = roundUp16(arg.videoW), roundedH = roundUp16(arg.videoH);
-  if (roundedW > kIntMax || roundedH > kIntMax || roundedW * roundedH > kIntMax)
-    return fail("video size " + std::to_string(roundedW) + "x" + std::to_string(roundedH));
-  arg.videoW = std::int32_t(roundedW);
-  arg.videoH = std::int32_t(roundedH);
-  if (arg.videoW >= 1505 || arg.videoH >= 1505)
-    LogUtil::logWarning(kTag, "[Warning] Output video width:" + std::to_string(arg.videoW) +
-                                  " or height:" + std::to_string(arg.videoH) +
-                                  " is over 1504. Some devices will display exception. For example green screen!");
-
-  std::int32_t cw = arg.rgbFrame.w, ch = arg.rgbFrame.h;
-  if (arg.resMediaType == kResSvga && arg.hdrUpscaled && arg.hdrScaleFactor > 1.0f) {
-    cw = floatToInt(float(cw) / arg.hdrScaleFactor);
-    ch = floatToInt(float(ch) / arg.hdrScaleFactor);
-  }
-  const bool audioPresent = arg.resMediaType == kResSvga ? !arg.audioList.empty() : arg.needAudio;
-  if (isSmallPlainAnimation(cw, ch, audioPresent, arg.isZuxx)) arg.qazOutput = true;
-  // Only the video road stops at the count; the converter is handed the whole frames folder.
-  if (!arg.qazOutput) warnLeftOutFrames(framesDir, arg.totalFrame);
-
-  if (arg.enableCrf) {
-    if (arg.crf < 0 || arg.crf > 51) return fail("crf=" + std::to_string(arg.crf) + ", no in [0, 51]");
-  } else if (arg.bitrate < 1) {
-    return fail("bitrate=" + std::to_string(arg.bitrate));
-  }
-  return true;
+  if (!findFramesFolder(framesDir) || !limitFrameRate(arg)) return false;
+  if (takesInputWhole(arg)) return true;
+  return countFrames(arg, framesDir) && checkAudio(arg) && numberSources(arg) && sendWebpToConverter(arg) &&
+         clampScale(arg) && readFirstFrame(arg, framesDir) && placeAreas(arg) && measureMasks(arg) &&
+         roundVideoSize(arg) && warnAbove1504(arg) && chooseRoad(arg, framesDir) && checkRate(arg);
 }
 
 }  // namespace zov

@@ -42,12 +42,6 @@ Probe probeFile(const std::string& path, std::optional<Image>* keep) {
   return probeImage(ImageUtil::read(path), keep);
 }
 
-enum class Outcome { kNothing, kRetry, kPlaced };
-struct Placement {
-  Outcome outcome = Outcome::kNothing;
-  MaskFrameObj obj;
-};
-
 // The shelf state of one frame. 64 bits: the cursor may pass the canvas edge by the gap.
 struct Shelf {
   std::int64_t x0 = 0, cx = 0, cy = 0, ny = 0;
@@ -65,106 +59,145 @@ bool growthCanHelp(const Shelf& s, std::int64_t bw, std::int64_t bh, std::int64_
   return floatToInt(float(bh) * f2) >= 1;
 }
 
-// Places the mask of source e in frame i at the shelf state; draws it into
-// `packed` when given. W and H are the canvas size as it stands now.
-Placement placeMask(int frameIndex, SrcEntry& e, const Probe& probe, const Image* decoded, const std::string& path,
-                    Image* packed, std::int64_t W, std::int64_t H, const Shelf& s, CommonArg& arg, bool mayGrow) {
-  if (probe.state == ProbeState::kMissing || probe.state == ProbeState::kBlank) return {};
-  // Named by the user's folder and the item: the path itself lies in the work area.
-  if (probe.state == ProbeState::kUndecodable)
-    throw PackError("dynamic item \"" + e.srcTag + "\": cannot decode its mask frame " + lastElement(parentPath(path)) +
-                    "/" + lastElement(path));
+enum class Fit { kAtCursor, kScaledVertical, kNewShelf, kNewShelfScaled, kScaledHorizontal, kNeedsRoom };
 
-  const FrameRect& box = probe.bounds;
+// How a mask's visible box fits at the shelf state, and where.
+struct FitChoice {
+  Fit fit = Fit::kNeedsRoom;
+  float factor = 1.0f;
+  std::int64_t x = 0, y = 0, w = 0, h = 0;
+
+  bool isScaled() const {
+    return fit == Fit::kScaledVertical || fit == Fit::kNewShelfScaled || fit == Fit::kScaledHorizontal;
+  }
+  FrameRect area() const { return FrameRect{std::int32_t(x), std::int32_t(y), std::int32_t(w), std::int32_t(h)}; }
+};
+
+// The fit of `box` on a W × H canvas at the shelf state: at the cursor, on a
+// new shelf, or shrunk to the room that is left. Only reads; growAllowed lets
+// a mask that would be shrunk to nothing wait for a taller canvas instead.
+FitChoice chooseFit(const FrameRect& box, const Shelf& s, std::int64_t W, std::int64_t H, bool growAllowed) {
   const std::int64_t bw = box.w, bh = box.h;
   const float rH = float(W - s.cx) / float(bw);
   const float rV = float(H - s.cy) / float(bh);
-
-  enum class Fit { kAtCursor, kScaledVertical, kNewShelf, kNewShelfScaled, kScaledHorizontal, kNeedsRoom };
-  Fit fit;
-  float factor = 1.0f;
-  std::int64_t mx = 0, my = 0, mw = 0, mh = 0;
+  FitChoice c;
   if (s.cx + bw <= W && s.cy + bh <= H) {
-    fit = Fit::kAtCursor;
-    mx = s.cx, my = s.cy, mw = bw, mh = bh;
+    c = {Fit::kAtCursor, 1.0f, s.cx, s.cy, bw, bh};
   } else if (s.cx + bw <= W) {
-    fit = Fit::kScaledVertical;
-    factor = std::min(rH, rV);
-    mx = s.cx, my = s.cy, mw = floatToInt(factor * float(bw)), mh = floatToInt(factor * float(bh));
+    const float factor = std::min(rH, rV);
+    c = {Fit::kScaledVertical, factor, s.cx, s.cy, floatToInt(factor * float(bw)), floatToInt(factor * float(bh))};
   } else if (s.ny + bh <= H) {
     if (s.x0 + bw <= W) {
-      fit = Fit::kNewShelf;
-      mx = s.x0, my = s.ny, mw = bw, mh = bh;
+      c = {Fit::kNewShelf, 1.0f, s.x0, s.ny, bw, bh};
     } else {
-      fit = Fit::kNewShelfScaled;
-      factor = float(W - s.x0) / float(bw);
-      mx = s.x0, my = s.ny, mw = W - s.x0, mh = floatToInt(float(bh) * factor);
+      const float factor = float(W - s.x0) / float(bw);
+      c = {Fit::kNewShelfScaled, factor, s.x0, s.ny, W - s.x0, floatToInt(float(bh) * factor)};
     }
-  } else if (arg.growAllowed && (rH <= 0.0f || rV <= 0.0f)) {
-    fit = Fit::kNeedsRoom;
+  } else if (growAllowed && (rH <= 0.0f || rV <= 0.0f)) {
+    c.fit = Fit::kNeedsRoom;
   } else {
-    fit = Fit::kScaledHorizontal;
-    factor = std::min(rH, rV);
-    mx = s.cx, my = s.cy, mw = floatToInt(factor * float(bw)), mh = floatToInt(factor * float(bh));
+    const float factor = std::min(rH, rV);
+    c = {Fit::kScaledHorizontal, factor, s.cx, s.cy, floatToInt(factor * float(bw)), floatToInt(factor * float(bh))};
   }
   // A factor of 0 or below, or one that leaves no pixel, gives no place at all.
-  if (fit != Fit::kNeedsRoom && (mw < 1 || mh < 1)) fit = Fit::kNeedsRoom;
+  if (c.w < 1 || c.h < 1) c.fit = Fit::kNeedsRoom;
+  return c;
+}
 
-  if (fit == Fit::kNeedsRoom) {
-    if (mayGrow && growthCanHelp(s, bw, bh, W) && H + bh <= std::numeric_limits<std::int32_t>::max()) {
-      LogUtil::logWarning(kTag, frameLabel(frameIndex) + " no more space change outputH from " + std::to_string(H) +
-                                    " -> " + std::to_string(H + bh) + " for src:" + e.toJson());
-      arg.videoH = std::int32_t(H + bh);
-      return {Outcome::kRetry, {}};
-    }
-    LogUtil::logWarning(
-        kTag, frameLabel(frameIndex) + " no space left for src=" + e.srcId + ", its mask is left out of this frame");
-    return {};
-  }
+// Places the masks of one frame, one source at a time. The fit is chosen
+// first; then the canvas grows (measuring only), the log tells of a shrunk or
+// skipped mask, the mask is drawn (packing only) and its size recorded.
+class MaskPlacer {
+ public:
+  // `packed` is the frame to draw into, or null while measuring.
+  MaskPlacer(int frameIndex, CommonArg& arg, Image* packed) : frameIndex_(frameIndex), arg_(arg), packed_(packed) {}
 
-  const FrameRect mFrame{std::int32_t(mx), std::int32_t(my), std::int32_t(mw), std::int32_t(mh)};
-  if (fit == Fit::kScaledVertical) {
-    LogUtil::logWarning(kTag, frameLabel(frameIndex) + " no more space in ver ,so scale with :" + floatText(factor) +
-                                  " in this line for src=" + e.srcId + ", mFrame:" + mFrame.toJson());
-  } else if (fit == Fit::kNewShelfScaled) {
-    LogUtil::logWarning(kTag, frameLabel(frameIndex) + " no more space in hor ,so scale with :" + floatText(factor) +
-                                  " in NEW line for src=" + e.srcId + ", mFrame:" + mFrame.toJson());
-  } else if (fit == Fit::kScaledHorizontal) {
-    LogUtil::logWarning(kTag, frameLabel(frameIndex) + " no more space in hor ,so scale with :" + floatText(factor) +
-                                  " in this line for src=" + e.srcId + ", mFrame:" + mFrame.toJson());
-  }
-
-  if (packed && decoded) {
-    const bool scaled = fit == Fit::kScaledVertical || fit == Fit::kNewShelfScaled || fit == Fit::kScaledHorizontal;
-    if (!scaled) {
-      GetMaskFrame::copyMaskPixels(packed->pixels.data(), packed->width, packed->height, *decoded, box, mFrame);
-    } else {
-      const std::int32_t sw = floatToInt(float(decoded->width) * factor);
-      const std::int32_t sh = floatToInt(float(decoded->height) * factor);
-      FrameRect block{floatToInt(factor * float(box.x)), floatToInt(factor * float(box.y)), mFrame.w, mFrame.h};
-      // Only the part of the block that lies inside the scaled copy and the frame.
-      const std::int64_t cols =
-          std::min({std::int64_t(block.w), std::int64_t(sw) - block.x, std::int64_t(packed->width) - mFrame.x});
-      const std::int64_t rows =
-          std::min({std::int64_t(block.h), std::int64_t(sh) - block.y, std::int64_t(packed->height) - mFrame.y});
-      if (cols > 0 && rows > 0) {
-        const Image part = BilinearScaler::scaleRegion(
-            *decoded, sw, sh, FrameRect{block.x, block.y, std::int32_t(cols), std::int32_t(rows)});
-        GetMaskFrame::copyMaskPixels(packed->pixels.data(), packed->width, packed->height, part,
-                                     FrameRect{0, 0, part.width, part.height}, mFrame);
+  // Where source e's mask goes at the shelf state; nothing when it has no mask
+  // in this frame or finds no room. `decoded` is its mask frame when packing.
+  std::optional<MaskFrameObj> place(SrcEntry& e, const Probe& probe, const Image* decoded, const std::string& path,
+                                    const Shelf& s) {
+    if (probe.state == ProbeState::kMissing || probe.state == ProbeState::kBlank) return std::nullopt;
+    // Named by the user's folder and the item: the path itself lies in the work area.
+    if (probe.state == ProbeState::kUndecodable)
+      throw PackError("dynamic item \"" + e.srcTag + "\": cannot decode its mask frame " +
+                      lastElement(parentPath(path)) + "/" + lastElement(path));
+    const FrameRect& box = probe.bounds;
+    FitChoice choice;
+    for (int growths = 0;; ++growths) {
+      choice = chooseFit(box, s, arg_.videoW, arg_.videoH, arg_.growAllowed);
+      if (choice.fit != Fit::kNeedsRoom) break;
+      if (!(arg_.growAllowed && growths < GetMaskFrame::kMaxGrowths && growCanvas(e, box, s))) {
+        LogUtil::logWarning(kTag, frameLabel(frameIndex_) + " no space left for src=" + e.srcId +
+                                      ", its mask is left out of this frame");
+        return std::nullopt;
       }
     }
+    const FrameRect mFrame = choice.area();
+    logShrinking(choice, e, mFrame);
+    if (packed_ && decoded) draw(choice, *decoded, box, mFrame);
+    record(e, box);
+    return MaskFrameObj{e.srcId, e.z, box, mFrame};
   }
 
-  {
+ private:
+  // Makes the canvas taller by the mask's height when that can help and the
+  // height stays within 32 bits.
+  bool growCanvas(const SrcEntry& e, const FrameRect& box, const Shelf& s) {
+    const std::int64_t H = arg_.videoH;
+    if (!growthCanHelp(s, box.w, box.h, arg_.videoW) || H + box.h > std::numeric_limits<std::int32_t>::max())
+      return false;
+    LogUtil::logWarning(kTag, frameLabel(frameIndex_) + " no more space change outputH from " + std::to_string(H) +
+                                  " -> " + std::to_string(H + box.h) + " for src:" + e.toJson());
+    arg_.videoH = std::int32_t(H + box.h);
+    return true;
+  }
+
+  void logShrinking(const FitChoice& choice, const SrcEntry& e, const FrameRect& mFrame) const {
+    const char* where = nullptr;
+    if (choice.fit == Fit::kScaledVertical) where = " no more space in ver ,so scale with :";
+    if (choice.fit == Fit::kNewShelfScaled || choice.fit == Fit::kScaledHorizontal)
+      where = " no more space in hor ,so scale with :";
+    if (!where) return;
+    const char* line = choice.fit == Fit::kNewShelfScaled ? " in NEW line for src=" : " in this line for src=";
+    LogUtil::logWarning(kTag, frameLabel(frameIndex_) + where + floatText(choice.factor) + line + e.srcId +
+                                  ", mFrame:" + mFrame.toJson());
+  }
+
+  void draw(const FitChoice& choice, const Image& decoded, const FrameRect& box, const FrameRect& mFrame) const {
+    Image& packed = *packed_;
+    if (!choice.isScaled()) {
+      GetMaskFrame::copyMaskPixels(packed.pixels.data(), packed.width, packed.height, decoded, box, mFrame);
+      return;
+    }
+    const float factor = choice.factor;
+    const std::int32_t sw = floatToInt(float(decoded.width) * factor);
+    const std::int32_t sh = floatToInt(float(decoded.height) * factor);
+    const FrameRect block{floatToInt(factor * float(box.x)), floatToInt(factor * float(box.y)), mFrame.w, mFrame.h};
+    // Only the part of the block that lies inside the scaled copy and the frame.
+    const std::int64_t cols =
+        std::min({std::int64_t(block.w), std::int64_t(sw) - block.x, std::int64_t(packed.width) - mFrame.x});
+    const std::int64_t rows =
+        std::min({std::int64_t(block.h), std::int64_t(sh) - block.y, std::int64_t(packed.height) - mFrame.y});
+    if (cols < 1 || rows < 1) return;
+    const Image part = BilinearScaler::scaleRegion(decoded, sw, sh,
+                                                   FrameRect{block.x, block.y, std::int32_t(cols), std::int32_t(rows)});
+    GetMaskFrame::copyMaskPixels(packed.pixels.data(), packed.width, packed.height, part,
+                                 FrameRect{0, 0, part.width, part.height}, mFrame);
+  }
+
+  // The widest box of a source, with its height, is its mask size.
+  static void record(SrcEntry& e, const FrameRect& box) {
     std::lock_guard lock(GetMaskFrame::maskSizeLock());
     if (box.w > e.w) {
       e.w = box.w;
       e.h = box.h;
     }
   }
-  return {Outcome::kPlaced, MaskFrameObj{e.srcId, e.z, box, mFrame}};
-}
+
+  int frameIndex_;
+  CommonArg& arg_;
+  Image* packed_;
+};
 
 // One pass over the sources of frame i. probeOf(s, keep) gives source s's
 // mask frame and, when keep is given, its decoded image.
@@ -181,24 +214,20 @@ std::int64_t runPass(int frameIndex, CommonArg& arg, Image* packed, std::vector<
   }
   s.cx = s.x0;
   s.ny = s.cy;
+  MaskPlacer placer(frameIndex, arg, packed);
   auto& items = arg.srcList.items;
   for (std::size_t k = 0; k < items.size(); ++k) {
     SrcEntry& e = items[k];
     const std::string path = GetMaskFrame::maskFramePath(e, frameIndex);
     std::optional<Image> decoded;
     const Probe probe = probeOf(k, path, packed ? &decoded : nullptr);
-    Placement r;
-    for (int attempt = 0;; ++attempt) {
-      r = placeMask(frameIndex, e, probe, decoded ? &*decoded : nullptr, path, packed, arg.videoW, arg.videoH, s, arg,
-                    arg.growAllowed && attempt < GetMaskFrame::kMaxGrowths);
-      if (r.outcome != Outcome::kRetry) break;
-    }
-    if (r.outcome != Outcome::kPlaced) continue;
-    const FrameRect& m = r.obj.mFrame;
+    std::optional<MaskFrameObj> obj = placer.place(e, probe, decoded ? &*decoded : nullptr, path, s);
+    if (!obj) continue;
+    const FrameRect& m = obj->mFrame;
     s.cx = std::int64_t(m.x) + m.w + arg.gap;
     s.cy = m.y;
     s.ny = std::max(s.ny, std::int64_t(m.y) + m.h + arg.gap);
-    if (placed) placed->push_back(std::move(r.obj));
+    if (placed) placed->push_back(std::move(*obj));
   }
   return s.ny;
 }

@@ -72,55 +72,117 @@ class MaskTest : public ::testing::Test {
   Image packed_;
 };
 
-TEST_F(MaskTest, ShelvesFillBesideThenBelow) {
-  layout(200, 200);  // alpha area (204, 0, 100, 100), canvas 304 × 200
-  addSource({{0, {5, 7, 80, 40}}});
-  addSource({{0, {0, 0, 60, 30}}});
-  const auto frame = pack();
-  ASSERT_TRUE(frame.has_value());
-  EXPECT_EQ(frame->i, 0);
-  EXPECT_EQ(placed(frame), (std::vector<FrameRect>{{204, 104, 80, 40}, {204, 148, 60, 30}}));
-  EXPECT_EQ(frame->obj[0].frame, (FrameRect{5, 7, 80, 40}));
-  EXPECT_EQ(frame->obj[1].srcId, "1");
-  EXPECT_EQ(packed_.at(204, 104), 0xFFFFFFFFu);
-  EXPECT_EQ(packed_.at(283, 143), 0xFFFFFFFFu);
-  EXPECT_EQ(packed_.at(284, 104), 0xFF000000u);
-  EXPECT_TRUE(warnings().empty());
+struct PixelAt {
+  int x, y;
+  std::uint32_t colour;
+};
+
+// Sources whose frame 0 holds one inked box each, placed in one pass over a
+// colour frame laid out at scale 0.5.
+struct PlaceCase {
+  const char* name;
+  int w, h;                       // the colour frame
+  std::vector<FrameRect> boxes;   // one source each, in a canvas just large enough
+  bool measuring;                 // the measuring pass, which may grow, instead of packing
+  int videoH;                     // packing: the canvas height, 0 for the laid-out one
+  std::vector<FrameRect> placed;  // packing: where the masks went, in source order
+  std::vector<std::string> warnings;
+  std::vector<PixelAt> pixels;  // packing: pixels of the packed frame
+};
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
+class MaskPlacement : public MaskTest, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(MaskPlacement, FillsShelvesAndShrinksToTheRoomLeft) {
+  const PlaceCase& c = GetParam();
+  layout(c.w, c.h);
+  for (const FrameRect& box : c.boxes) addSource({{0, box}});
+  if (c.measuring) {
+    arg_.growAllowed = true;
+    GetMaskFrame::measureMasks(0, arg_);
+  } else {
+    if (c.videoH) arg_.videoH = c.videoH;
+    const auto frame = pack();
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->i, 0);
+    EXPECT_EQ(placed(frame), c.placed);
+    for (std::size_t k = 0; k < frame->obj.size(); ++k) {
+      EXPECT_EQ(frame->obj[k].srcId, std::to_string(k));
+      EXPECT_EQ(frame->obj[k].frame, c.boxes[k]) << k;  // the box itself is never scaled
+    }
+    for (const PixelAt& p : c.pixels) EXPECT_EQ(packed_.at(p.x, p.y), p.colour) << p.x << "," << p.y;
+  }
+  // Every source records its box's size, shrunk or not.
+  for (std::size_t k = 0; k < c.boxes.size(); ++k) {
+    EXPECT_EQ(arg_.srcList.items[k].w, c.boxes[k].w) << k;
+    EXPECT_EQ(arg_.srcList.items[k].h, c.boxes[k].h) << k;
+  }
+  EXPECT_EQ(warnings(), c.warnings);
 }
 
-TEST_F(MaskTest, StartsRightOfTheAlphaAreaWhenItLiesBelow) {
-  layout(400, 100);  // alpha area (0, 104, 200, 50)
-  addSource({{0, {0, 0, 10, 10}}});
-  EXPECT_EQ(placed(pack()), (std::vector<FrameRect>{{204, 104, 10, 10}}));
-}
-
-TEST_F(MaskTest, ShrinksToTheRemainingHeightInBothPasses) {
-  layout(200, 200);
-  SrcEntry& e = addSource({{0, {10, 20, 80, 120}}});
-  arg_.growAllowed = true;
-  GetMaskFrame::measureMasks(0, arg_);
-  EXPECT_EQ(warnings(), std::vector<std::string>{"W GetMaskFrame frameIndex[0] no more space in ver ,so scale with "
-                                                 ":0.8 in this line for src=0, mFrame:[204,104,64,96]"});
-  EXPECT_EQ(e.w, 80);
-  EXPECT_EQ(e.h, 120);
-
-  arg_.growAllowed = false;
-  arg_.videoH = 208;  // rounded
-  LogRecorder::instance().clear();
-  const auto frame = pack();
-  EXPECT_EQ(placed(frame), (std::vector<FrameRect>{{204, 104, 69, 104}}));
-  EXPECT_EQ(frame->obj[0].frame, (FrameRect{10, 20, 80, 120}));  // the box itself is never scaled
-  EXPECT_EQ(warnings(), std::vector<std::string>{"W GetMaskFrame frameIndex[0] no more space in ver ,so scale with "
-                                                 ":0.8666667 in this line for src=0, mFrame:[204,104,69,104]"});
-}
-
-TEST_F(MaskTest, ShrinksToTheWidthOfANewShelf) {
-  layout(200, 200);
-  addSource({{0, {0, 0, 150, 40}}});
-  EXPECT_EQ(placed(pack()), (std::vector<FrameRect>{{204, 104, 100, 26}}));
-  EXPECT_EQ(warnings(), std::vector<std::string>{"W GetMaskFrame frameIndex[0] no more space in hor ,so scale with "
-                                                 ":0.6666667 in NEW line for src=0, mFrame:[204,104,100,26]"});
-}
+// 200 × 200 lays the alpha area out at (204, 0, 100, 100) on a canvas of 304 × 200.
+INSTANTIATE_TEST_SUITE_P(
+    GetMaskFrame, MaskPlacement,
+    ::testing::Values(
+        PlaceCase{"ShelvesFillBesideThenBelow",
+                  200,
+                  200,
+                  {{5, 7, 80, 40}, {0, 0, 60, 30}},
+                  false,
+                  0,
+                  {{204, 104, 80, 40}, {204, 148, 60, 30}},
+                  {},
+                  {{204, 104, 0xFFFFFFFFu}, {283, 143, 0xFFFFFFFFu}, {284, 104, 0xFF000000u}}},
+        PlaceCase{"StartsRightOfTheAlphaAreaWhenItLiesBelow",  // alpha area (0, 104, 200, 50)
+                  400,
+                  100,
+                  {{0, 0, 10, 10}},
+                  false,
+                  0,
+                  {{204, 104, 10, 10}},
+                  {},
+                  {}},
+        PlaceCase{"ShrinksToTheRemainingHeightWhileMeasuring",
+                  200,
+                  200,
+                  {{10, 20, 80, 120}},
+                  true,
+                  0,
+                  {},
+                  {"W GetMaskFrame frameIndex[0] no more space in ver ,so scale with :0.8 in this line for src=0, "
+                   "mFrame:[204,104,64,96]"},
+                  {}},
+        PlaceCase{"ShrinksToTheRemainingHeightOfTheRoundedCanvas",
+                  200,
+                  200,
+                  {{10, 20, 80, 120}},
+                  false,
+                  208,
+                  {{204, 104, 69, 104}},
+                  {"W GetMaskFrame frameIndex[0] no more space in ver ,so scale with :0.8666667 in this line for "
+                   "src=0, mFrame:[204,104,69,104]"},
+                  {}},
+        PlaceCase{"ShrinksToTheWidthOfANewShelf",
+                  200,
+                  200,
+                  {{0, 0, 150, 40}},
+                  false,
+                  0,
+                  {{204, 104, 100, 26}},
+                  {"W GetMaskFrame frameIndex[0] no more space in hor ,so scale with :0.6666667 in NEW line for "
+                   "src=0, mFrame:[204,104,100,26]"},
+                  {}},
+        PlaceCase{"ShrinksBesideTheCursorWhenNoShelfIsLeft",
+                  200,
+                  200,
+                  {{0, 0, 80, 40}, {0, 0, 60, 60}},
+                  false,
+                  0,
+                  {{204, 104, 80, 40}, {288, 104, 16, 16}},
+                  {"W GetMaskFrame frameIndex[0] no more space in hor ,so scale with :0.26666668 in this line for "
+                   "src=1, mFrame:[288,104,16,16]"},
+                  {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MaskTest, MeasuringGrowsTheHeightWhenNoRoomIsLeft) {
   CommonArg& arg = arg_;

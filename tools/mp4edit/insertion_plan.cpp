@@ -22,92 +22,130 @@ std::size_t boxHolding(const std::vector<BoxHeader>& boxes, std::size_t movieInd
   return index;
 }
 
-}  // namespace
-
-Result<InsertionPlan> planInsertion(const std::vector<BoxHeader>& inputBoxes, std::size_t movieIndex, MovieBox& movie,
-                                    std::uint64_t newBoxSize, std::optional<std::size_t> position) {
-  InsertionPlan plan;
-  std::vector<std::size_t> plannedIndexOf(inputBoxes.size(), kNone);
+// The output's boxes in order: the input's boxes other than media data, the
+// new box at `position` among them, then the media data.
+std::vector<PlannedBox> orderBoxes(const std::vector<BoxHeader>& inputBoxes, std::size_t movieIndex,
+                                   std::uint64_t newBoxSize, std::optional<std::size_t> position) {
+  std::vector<PlannedBox> boxes;
   for (std::size_t i = 0; i < inputBoxes.size(); ++i) {
     if (inputBoxes[i].type == "mdat") continue;
     PlannedBox box;
     box.source = i == movieIndex ? PlannedBox::Source::Movie : PlannedBox::Source::InputBox;
     box.inputIndex = i;
-    plan.boxes.push_back(box);
+    boxes.push_back(box);
   }
-  const std::size_t insertAt = std::min(position.value_or(plan.boxes.size()), plan.boxes.size());
+  const std::size_t insertAt = std::min(position.value_or(boxes.size()), boxes.size());
   PlannedBox newBox;
   newBox.source = PlannedBox::Source::NewBox;
   newBox.size = newBoxSize;
-  plan.boxes.insert(plan.boxes.begin() + std::ptrdiff_t(insertAt), newBox);
+  boxes.insert(boxes.begin() + std::ptrdiff_t(insertAt), newBox);
   for (std::size_t i = 0; i < inputBoxes.size(); ++i) {
     if (inputBoxes[i].type != "mdat") continue;
     PlannedBox box;
     box.inputIndex = i;
-    plan.boxes.push_back(box);
+    boxes.push_back(box);
   }
+  return boxes;
+}
 
-  for (std::size_t k = 0; k < plan.boxes.size(); ++k) {
-    PlannedBox& box = plan.boxes[k];
+// Gives every box copied from the input its header and size in the output.
+// Returns, per input box, its index in `boxes` (kNone for none).
+std::vector<std::size_t> sizeCopiedBoxes(std::vector<PlannedBox>& boxes, const std::vector<BoxHeader>& inputBoxes) {
+  std::vector<std::size_t> plannedIndexOf(inputBoxes.size(), kNone);
+  for (std::size_t k = 0; k < boxes.size(); ++k) {
+    PlannedBox& box = boxes[k];
     if (box.source == PlannedBox::Source::NewBox) continue;
     plannedIndexOf[box.inputIndex] = k;
     if (box.source != PlannedBox::Source::InputBox) continue;
     const BoxHeader& in = inputBoxes[box.inputIndex];
     box.headerSize = in.headerSize;
     // "Runs to the end of the file" stays true only for the last box.
-    if (in.extendsToEnd && k + 1 != plan.boxes.size()) {
+    if (in.extendsToEnd && k + 1 != boxes.size()) {
       box.rewriteHeader = true;
       box.headerSize = headerSizeFor(in.payloadSize());
     }
     box.size = box.headerSize + in.payloadSize();
   }
+  return plannedIndexOf;
+}
 
-  std::vector<ChunkOffsetTable*> tables = movie.chunkOffsetTables();
-  std::vector<std::vector<std::size_t>> holders(tables.size());
-  for (std::size_t t = 0; t < tables.size(); ++t) {
-    holders[t].reserve(tables[t]->offsets.size());
-    for (const std::uint64_t offset : tables[t]->offsets) {
+// Every chunk of the movie's tables, with the input box that holds it and
+// its offset in the input.
+struct ChunkMap {
+  std::vector<ChunkOffsetTable*> tables;
+  std::vector<std::vector<std::size_t>> holders;     // per table and chunk: index in the input's boxes
+  std::vector<std::vector<std::uint64_t>> original;  // per table and chunk: offset in the input
+};
+
+Result<ChunkMap> mapChunks(const std::vector<BoxHeader>& inputBoxes, std::size_t movieIndex, MovieBox& movie) {
+  ChunkMap map;
+  map.tables = movie.chunkOffsetTables();
+  map.holders.resize(map.tables.size());
+  for (std::size_t t = 0; t < map.tables.size(); ++t) {
+    map.holders[t].reserve(map.tables[t]->offsets.size());
+    for (const std::uint64_t offset : map.tables[t]->offsets) {
       const std::size_t holder = boxHolding(inputBoxes, movieIndex, offset);
       if (holder == kNone || holder == movieIndex) {
-        return Error{"chunk offset " + std::to_string(offset) + " of track " + std::to_string(tables[t]->track) +
+        return Error{"chunk offset " + std::to_string(offset) + " of track " + std::to_string(map.tables[t]->track) +
                      " points outside the media data"};
       }
-      holders[t].push_back(holder);
+      map.holders[t].push_back(holder);
     }
   }
-  std::vector<std::vector<std::uint64_t>> original(tables.size());
-  for (std::size_t t = 0; t < tables.size(); ++t) original[t] = tables[t]->offsets;
+  map.original.resize(map.tables.size());
+  for (std::size_t t = 0; t < map.tables.size(); ++t) map.original[t] = map.tables[t]->offsets;
+  return map;
+}
 
+// Places the boxes one after another, the movie box at its present size.
+void placeBoxes(InsertionPlan& plan, const MovieBox& movie) {
+  std::uint64_t offset = 0;
+  for (PlannedBox& box : plan.boxes) {
+    if (box.source == PlannedBox::Source::Movie) box.size = movie.size();
+    box.offset = offset;
+    offset += box.size;
+  }
+  plan.outputSize = offset;
+}
+
+// Rewrites every chunk offset for the boxes' places. True when a table had to
+// widen to 64-bit entries, which makes the movie box larger.
+bool moveChunks(ChunkMap& chunks, const std::vector<BoxHeader>& inputBoxes, const InsertionPlan& plan,
+                const std::vector<std::size_t>& plannedIndexOf) {
+  bool widened = false;
+  for (std::size_t t = 0; t < chunks.tables.size(); ++t) {
+    ChunkOffsetTable& table = *chunks.tables[t];
+    for (std::size_t j = 0; j < table.offsets.size(); ++j) {
+      const BoxHeader& in = inputBoxes[chunks.holders[t][j]];
+      const PlannedBox& out = plan.boxes[plannedIndexOf[chunks.holders[t][j]]];
+      // Unsigned wrap-around keeps this exact even for an offset that
+      // points into a header which changed length.
+      const std::uint64_t moved = chunks.original[t][j] - in.payloadOffset() + out.offset + out.headerSize;
+      table.offsets[j] = moved;
+      if (!table.wide && moved > std::numeric_limits<std::uint32_t>::max()) {
+        table.wide = true;
+        widened = true;
+      }
+    }
+  }
+  return widened;
+}
+
+}  // namespace
+
+Result<InsertionPlan> planInsertion(const std::vector<BoxHeader>& inputBoxes, std::size_t movieIndex, MovieBox& movie,
+                                    std::uint64_t newBoxSize, std::optional<std::size_t> position) {
+  InsertionPlan plan;
+  plan.boxes = orderBoxes(inputBoxes, movieIndex, newBoxSize, position);
+  const std::vector<std::size_t> plannedIndexOf = sizeCopiedBoxes(plan.boxes, inputBoxes);
+  Result<ChunkMap> chunks = mapChunks(inputBoxes, movieIndex, movie);
+  if (!chunks.ok()) return chunks.error();
   // Widening a table grows the movie box and so moves all the data behind it;
   // repeat until no further table has to widen. Tables only ever widen, so
   // this ends after at most one round per table.
-  for (;;) {
-    std::uint64_t offset = 0;
-    for (PlannedBox& box : plan.boxes) {
-      if (box.source == PlannedBox::Source::Movie) box.size = movie.size();
-      box.offset = offset;
-      offset += box.size;
-    }
-    plan.outputSize = offset;
-
-    bool widened = false;
-    for (std::size_t t = 0; t < tables.size(); ++t) {
-      ChunkOffsetTable& table = *tables[t];
-      for (std::size_t j = 0; j < table.offsets.size(); ++j) {
-        const BoxHeader& in = inputBoxes[holders[t][j]];
-        const PlannedBox& out = plan.boxes[plannedIndexOf[holders[t][j]]];
-        // Unsigned wrap-around keeps this exact even for an offset that
-        // points into a header which changed length.
-        const std::uint64_t moved = original[t][j] - in.payloadOffset() + out.offset + out.headerSize;
-        table.offsets[j] = moved;
-        if (!table.wide && moved > std::numeric_limits<std::uint32_t>::max()) {
-          table.wide = true;
-          widened = true;
-        }
-      }
-    }
-    if (!widened) break;
-  }
+  do {
+    placeBoxes(plan, movie);
+  } while (moveChunks(*chunks, inputBoxes, plan, plannedIndexOf));
   return plan;
 }
 
