@@ -1,7 +1,8 @@
 #include "inputs/lottie_anim.h"
 
 #include <algorithm>
-#include <stdexcept>
+#include <new>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -72,10 +73,20 @@ bool isPictureAsset(const LottieAsset& asset) {
 
 bool LottieAsset::isEmbeddedPng() const { return p && p->starts_with(kEmbeddedPngPrefix); }
 
-LottieAnim readLottie(std::string_view text) { return readLottieDocument(JsonUtil::parseStrict(text)); }
+Result<LottieAnim> readLottie(std::string_view text) {
+  json document;
+  try {
+    document = JsonUtil::parseStrict(text);
+  } catch (const std::bad_alloc&) {
+    throw;  // no fault of the text
+  } catch (const std::exception& e) {
+    return Error{e.what()};
+  }
+  return readLottieDocument(document);
+}
 
-LottieAnim readLottieDocument(const json& document) {
-  if (!document.is_object()) throw std::runtime_error("the document is not a JSON object");
+Result<LottieAnim> readLottieDocument(const json& document) {
+  if (!document.is_object()) return Error{"the document is not a JSON object"};
   LottieAnim anim;
   anim.fr = JsonUtil::optInt(document, "fr", 0);
   anim.w = JsonUtil::optInt(document, "w", 0);
@@ -101,13 +112,9 @@ bool isImageSequence(const LottieAnim& anim) {
 }
 
 std::optional<LottieAnim> parseLottie(std::string_view text) {
-  return parseLottieDocument(JsonUtil::parseStrict(text));
-}
-
-std::optional<LottieAnim> parseLottieDocument(const json& document) {
-  LottieAnim anim = readLottieDocument(document);
-  if (!isImageSequence(anim)) return std::nullopt;
-  return anim;
+  auto anim = readLottie(text);
+  if (!anim || !isImageSequence(*anim)) return std::nullopt;
+  return std::move(*anim);
 }
 
 }  // namespace zov

@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/result.h"
+
 namespace zov {
 
 // One animatable property of a transform.
@@ -64,11 +66,12 @@ struct LottieAnim {
 inline constexpr std::string_view kEmbeddedPngPrefix = "data:image/png;base64,";
 
 // Reads the model from a JSON document. Wrong types fall back to defaults; a
-// text that is not JSON, or not an object, throws the parser's error (a
-// repeated key in one object counts as not JSON).
-LottieAnim readLottie(std::string_view text);
-// The same from a document already parsed; throws when it is not an object.
-LottieAnim readLottieDocument(const nlohmann::json& document);
+// text that is not JSON, or not an object, is an Error with the parser's
+// reason (a repeated key in one object counts as not JSON). Only running out
+// of memory throws.
+Result<LottieAnim> readLottie(std::string_view text);
+// The same from a document already parsed; an Error when it is not an object.
+Result<LottieAnim> readLottieDocument(const nlohmann::json& document);
 
 // Whether the model is an image sequence: at least one asset, exactly one
 // layer per asset, every asset an embedded PNG or a file (non-empty "u" and
@@ -76,8 +79,8 @@ LottieAnim readLottieDocument(const nlohmann::json& document);
 // checked here: the frame assembly fails on those.
 bool isImageSequence(const LottieAnim& anim);
 
-// readLottie, then the model when it is an image sequence, else nothing.
+// readLottie, then the model when it is an image sequence; nothing for any
+// other document and for a text that readLottie refuses.
 std::optional<LottieAnim> parseLottie(std::string_view text);
-std::optional<LottieAnim> parseLottieDocument(const nlohmann::json& document);
 
 }  // namespace zov

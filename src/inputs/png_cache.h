@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/common_arg.h"
+#include "common/result.h"
 
 namespace zov::PNGCache {
 
@@ -41,8 +42,10 @@ int copySrcMaskDir(CommonArg& arg, const std::string& root);
 class CopyDirVisitor {
  public:
   CopyDirVisitor(std::string target, std::string source);
-  // Throws std::filesystem::filesystem_error or std::runtime_error on failure.
-  void walk() const;
+  // The refusal as the log line gives it ("CacheError: " or "FileSystemError: "
+  // and the message); what a file system call or a path rule throws on the
+  // way passes through.
+  Status walk() const;
 
  private:
   std::string target_;

@@ -1,5 +1,6 @@
-#include <cstdio>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "common/log_util.h"
 #include "common/path_text.h"
@@ -10,13 +11,15 @@
 namespace zov::QazCache {
 namespace fs = std::filesystem;
 
+constexpr std::string_view kTag = "QazCache";
+
 std::string qazFramesDir(const std::string& inputPath) { return TempDirUtil::svgaFramesDir(inputPath); }
 
 int cacheQaz(CommonArg& arg) {
   const std::string input = arg.inputPathOfType();
   // Preparing the work folder empties it: an input inside it would be gone before the copy.
   if (const auto cleaned = TempDirUtil::cleanWorkDirFor(input); !cleaned) {
-    LogUtil::logError("QazCache", input + ": " + cleaned.error().text + " and would be deleted before it is read");
+    LogUtil::logError(kTag, input + ": " + cleaned.error().text + " and would be deleted before it is read");
     return -1;
   }
   // Validation wants the frames folder to exist, even though it stays empty.
@@ -24,8 +27,8 @@ int cacheQaz(CommonArg& arg) {
   std::error_code ec;
   fs::copy_file(input, arg.getFinalFilePath(), fs::copy_options::overwrite_existing, ec);
   if (ec) {
-    std::fprintf(stderr, "QazCache: copying %s failed: %s\n", input.c_str(), ec.message().c_str());
-    LogUtil::logError("QazCache", "cannot copy " + input + ": " + ec.message());
+    LogUtil::traceError(kTag, "copying " + std::string(input.c_str()) + " failed: " + ec.message(),
+                        "cannot copy " + input + ": " + ec.message());
     return -1;
   }
   ToolPause::pause();

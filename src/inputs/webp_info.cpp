@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 #include <optional>
+#include <string>
 
 #include "common/log_util.h"
 
@@ -158,8 +158,11 @@ std::string withoutFrameRate(const Collected& c) {
   return "every frame lasts 0 ms, which gives no frame rate";
 }
 
+// The trace ends at a NUL that webpmux's text may hold, as it always has.
+void trace(const std::string& reason) { LogUtil::trace(kTag, reason.c_str()); }
+
 Result<WebpInfo> fail(std::string reason) {
-  std::fprintf(stderr, "WebpInfo: %s\n", reason.c_str());
+  trace(reason);
   return Error{std::move(reason)};
 }
 
@@ -167,13 +170,13 @@ Result<WebpInfo> fail(std::string reason) {
 
 bool isInteger(std::string_view text) {
   if (toInt(text)) return true;
-  std::fprintf(stderr, "WebpInfo: %s\n", notAnInteger(trim(text)).c_str());
+  trace(notAnInteger(trim(text)));
   return false;
 }
 
 int parseIntOrZero(std::string_view text) {
   if (const auto value = toInt(text)) return *value;
-  std::fprintf(stderr, "WebpInfo: %s\n", notAnInteger(trim(text)).c_str());
+  trace(notAnInteger(trim(text)));
   return 0;
 }
 

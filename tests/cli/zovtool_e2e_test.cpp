@@ -167,6 +167,22 @@ TEST(QazCache, InputInsideItsOwnWorkFolderIsRefusedAndKept) {
   EXPECT_EQ(test::readFile(input), "qaz bytes");
 }
 
+// The failed copy is reported once on each channel.
+TEST(QazCache, AnInputThatCannotBeCopiedIsTracedAndLogged) {
+  const std::string input = test::makeScratchDir("qaz-missing") + "/missing.qaz";
+  CommonArg arg;
+  arg.resMediaType = kResQaz;
+  arg.qazOutput = true;
+  arg.qazFilePath = input;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(QazCache::cacheQaz(arg), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "QazCache: copying " + input + " failed: No such file or directory\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "QazCache\tError:cannot copy " + input + ": No such file or directory\n");
+}
+
 struct RateCase {
   const char* name;
   int fps;              // in the command

@@ -159,6 +159,52 @@ TEST_F(PngCacheTest, AMissingInputFolderFails) {
   EXPECT_EQ(lines[1], "E PNGCache copy input png dir failed!");
 }
 
+// Each failure goes once to standard error, as "<step>: <message>", and once
+// to the log with the kind of the failure before the message.
+TEST_F(PngCacheTest, AFailureIsTracedAndLoggedWithItsKind) {
+  struct Case {
+    const char* name;
+    std::function<void(CommonArg&)> setUp;
+    std::string step;
+    std::string kind;
+    std::function<std::string()> message;
+  };
+  const std::string clash = user_ + "/clash";
+  const Case cases[] = {
+      {"unset input", [](CommonArg& arg) { arg.inputPngDirPath.reset(); }, "[copyInputPngDir]", "PathError",
+       [] { return std::string("the input path is not set: inputPngDirPath"); }},
+      {"missing input", [&](CommonArg& arg) { arg.inputPngDirPath = user_ + "/none"; }, "[copyInputPngDir]",
+       "CacheError", [&] { return "no such folder: " + user_ + "/none"; }},
+      {"input holding the cache", [](CommonArg& arg) { arg.inputPngDirPath = test::tempDir(); }, "[copyInputPngDir]",
+       "CacheError",
+       [] { return "the folder contains the PNG cache " + PNGCache::cacheRoot(false) + ": " + test::tempDir(); }},
+      {"masks copied twice",
+       [&](CommonArg& arg) {
+         arg.inputPngDirPath = folderWith("clash/anim", {"000.png"});
+         const std::string masks = folderWith("clash/masks", {"000.png"});
+         arg.srcList.items = {test::maskSource(masks), test::maskSource(masks)};
+       },
+       "[copySrcMaskDir]", "FileSystemError",
+       [&] {
+         const std::string copy = PNGCache::cacheRoot(false) + "/masks/000.png";
+         return "filesystem error: cannot copy file: File exists [" + clash + "/masks/000.png] [" + copy + "]";
+       }},
+  };
+  for (const Case& c : cases) {
+    LogRecorder::instance().clear();
+    CommonArg arg;
+    arg.resMediaType = kResPng;
+    c.setUp(arg);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PNGCache::cacheInput(arg), -1) << c.name;
+    const std::string trace = testing::internal::GetCapturedStderr();
+    const std::string message = c.message();
+    EXPECT_EQ(trace, "PNGCache " + c.step + ": " + message + "\n") << c.name;
+    ASSERT_FALSE(errors().empty()) << c.name;
+    EXPECT_EQ(errors()[0], "E PNGCache " + c.step + " e:" + c.kind + ": " + message) << c.name;
+  }
+}
+
 TEST_F(PngCacheTest, DotsInThePathAreResolvedFirst) {
   folderWith("anim/sub", {"000.png"});
   arg_.inputPngDirPath = user_ + "/anim/sub/..";

@@ -3,7 +3,6 @@
 // model and given the image-sequence test; the Base64 of every embedded
 // picture is decoded. Nothing is written.
 #include <cstdint>
-#include <exception>
 #include <string_view>
 
 #include "common/base64.h"
@@ -13,14 +12,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (!zov::isValidUtf8(text)) return 0;
-  try {
-    const zov::LottieAnim anim = zov::readLottie(text);
-    (void)zov::isImageSequence(anim);
-    for (const auto& asset : anim.assets)
-      if (asset.isEmbeddedPng())
-        (void)zov::decodeBase64(std::string_view(*asset.p).substr(zov::kEmbeddedPngPrefix.size()));
-  } catch (const std::exception&) {
-    // Text that is no JSON object is refused by the parser; that is the expected way out.
-  }
+  // Text that is no JSON object is refused with a reason; that is the expected way out.
+  const auto anim = zov::readLottie(text);
+  if (!anim) return 0;
+  (void)zov::isImageSequence(*anim);
+  for (const auto& asset : anim->assets)
+    if (asset.isEmbeddedPng())
+      (void)zov::decodeBase64(std::string_view(*asset.p).substr(zov::kEmbeddedPngPrefix.size()));
   return 0;
 }

@@ -82,9 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LottieModel, ReadsNumbersAndTextsByItsRules) {
-  const auto anim = readLottie(R"({"fr":29.97,"w":"300","h":true,"assets":[7,{"id":5,"p":null}],
+  const LottieAnim anim = readLottie(R"({"fr":29.97,"w":"300","h":true,"assets":[7,{"id":5,"p":null}],
       "layers":[{"ind":3,"refId":"c","ks":{"s":{"k":[99.9,100,{"x":1}]},"p":{"k":[]},"a":{"k":3}}},
-                {"ind":1},"x",{"ind":2,"refId":"b1"},{"ind":2,"refId":"b2","ks":[]}]})");
+                {"ind":1},"x",{"ind":2,"refId":"b1"},{"ind":2,"refId":"b2","ks":[]}]})")
+                              .value();
   EXPECT_EQ(anim.fr, 29);
   EXPECT_EQ(anim.w, 300);
   EXPECT_EQ(anim.h, 0);
@@ -101,13 +102,17 @@ TEST(LottieModel, ReadsNumbersAndTextsByItsRules) {
   EXPECT_TRUE(ks.s.animated);  // a keyframe object among the numbers
   EXPECT_FALSE(ks.p.k);        // empty array
   EXPECT_FALSE(ks.a.k);        // not an array
-  EXPECT_EQ(readLottie(R"({"fr":"30"})").fr, 30);
-  EXPECT_EQ(readLottie("{}").fr, 0);
+  EXPECT_EQ(readLottie(R"({"fr":"30"})")->fr, 30);
+  EXPECT_EQ(readLottie("{}")->fr, 0);
 }
 
 TEST(LottieModel, RefusesWhatIsNoJsonObject) {
-  for (const char* text : {"", "[]", "{\"fr\":1", "{\"fr\":1,\"fr\":2}", "\xEF\xBB\xBF{}"})
-    EXPECT_ANY_THROW(readLottie(text)) << text;
+  for (const char* text : {"", "[]", "{\"fr\":1", "{\"fr\":1,\"fr\":2}", "\xEF\xBB\xBF{}"}) {
+    const auto anim = readLottie(text);
+    ASSERT_FALSE(anim.ok()) << text;
+    EXPECT_FALSE(anim.error().text.empty()) << text;
+    EXPECT_FALSE(parseLottie(text)) << text;
+  }
 }
 
 TEST(LottieModel, SampleFilesWithAnimatedPicturesTakeTheDocumentRoad) {
@@ -115,7 +120,7 @@ TEST(LottieModel, SampleFilesWithAnimatedPicturesTakeTheDocumentRoad) {
     const std::string text = test::readFile(test::fixturePath(name));
     EXPECT_FALSE(parseLottie(text)) << name;
   }
-  const auto embedded = readLottie(test::readFile(test::fixturePath("lottie/image_embedded.json")));
+  const LottieAnim embedded = readLottie(test::readFile(test::fixturePath("lottie/image_embedded.json"))).value();
   ASSERT_EQ(embedded.assets.size(), 1u);
   EXPECT_TRUE(embedded.assets[0].isEmbeddedPng());
   EXPECT_EQ(embedded.layers.size(), 1u);

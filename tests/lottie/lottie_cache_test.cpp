@@ -155,6 +155,14 @@ TEST_F(LottieCacheTest, DocumentAboveTheSizeLimitIsRefusedBeforeItIsRead) {
   EXPECT_FALSE(fs::exists(workDir()));
 }
 
+TEST_F(LottieCacheTest, ADocumentThatCannotBeCopiedIsTracedAndGivesMinusOne) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run(), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "LottieCache: copying " + *arg_.lottieFilePath + " failed: No such file or directory\n");
+  EXPECT_EQ(out_, "");
+}
+
 TEST_F(LottieCacheTest, PlacesAtMostAThousandLayersAndRefusesTooMuchCanvas) {
   const std::string picture = embedded(test::samplePicture(1, 1, 3));
   const auto document = [&](int side, int layers) {

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace zov {
 namespace {
@@ -113,6 +115,18 @@ TEST(SVGAPath, BuildsOnceAndHandsOutTheSamePath) {
   SVGAPath broken("L 1 1");
   EXPECT_FALSE(broken.buildPath().ok());
   EXPECT_FALSE(broken.buildPath().ok());  // nothing kept after a failure
+}
+
+// The piece is named on standard error, quoted up to a NUL it holds.
+TEST(SVGAPath, TellsThePieceThatIsNoNumber) {
+  for (const auto& [text, printed] :
+       {std::pair<std::string, std::string>{"M 1 x2 L 3 4", "SVGAPath: not a number: \"x2\"\n"},
+        {std::string("M 1 x\0y L 3 4", 13), "SVGAPath: not a number: \"x\"\n"}}) {
+    SVGAPath path(text);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(path.buildPath().ok());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), printed);
+  }
 }
 
 TEST(SVGAPath, ConvertsToAWindingPainterPath) {

@@ -10,6 +10,7 @@
 #include "common/temp_dir_util.h"
 #include "common/work_area.h"
 #include "inputs/svga/svga_reader.h"
+#include "support/log_recorder.h"
 #include "support/test_support.h"
 #include "svga/svga_test_util.h"
 
@@ -156,6 +157,48 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {"movie.binary"}},
         ReaderCase{"ZipSignatureAloneIsNoZlibStream", std::string("PK\x03\x04", 4), 0, 25, {}, {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FailureCase {
+  const char* name;
+  std::string file;
+  std::string reason;  // after "<input>: "; a prefix where the rest comes from a library
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class SvgaReaderFailure : public ::testing::TestWithParam<FailureCase> {};
+
+// The reason, with the path, is reported once: one line on standard error and
+// one error line of the reader in the log.
+TEST_P(SvgaReaderFailure, ReportsTheReasonOnce) {
+  const FailureCase& c = GetParam();
+  CommonArg arg;
+  test::LogRecorder::instance().clear();
+  testing::internal::CaptureStderr();
+  const Reading reading = readFile(c.name, c.file, arg);
+  const std::string trace = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(reading.result, 0);
+  const auto errors = test::LogRecorder::instance().linesStartingWith("E Svga2ZovTool ");
+  ASSERT_EQ(errors.size(), 1u) << test::LogRecorder::instance().text();
+  const std::string prefix = "E Svga2ZovTool " + *arg.svgaFilePath + ": " + c.reason;
+  EXPECT_EQ(errors[0].rfind(prefix, 0), 0u) << errors[0];
+  const std::string line = "Svga2ZovTool: " + errors[0].substr(std::string("E Svga2ZovTool ").size()) + "\n";
+  EXPECT_NE(trace.find(line), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("Svga2ZovTool: "), trace.rfind("Svga2ZovTool: ")) << trace;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SvgaReaderFailure,
+    ::testing::Values(
+        FailureCase{"EmptyFile", "", "the file is empty"},
+        FailureCase{"NoZlibStream", "no movie", "the file is not a valid zlib stream: "},
+        FailureCase{"NoMovieInTheArchive", test::zipOf({{"img.png", "p"}}),
+                    "the archive holds no movie.binary or movie.spec at its top level"},
+        FailureCase{"LinkAsTheMovie", test::zipOf({{"movie.binary", "/etc/passwd", true}}),
+                    "the archive's movie.binary is a symbolic link, not a movie"},
+        FailureCase{"UnparsableJson", test::zipOf({{"movie.spec", "{\"movie\":"}}), "movie.spec does not parse: "},
+        FailureCase{"FailedDrawing", test::deflateZlib(params(30, 2) + kBadSprite), "drawing the frames failed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A long-lived process (the window) can be handed a file from its own work

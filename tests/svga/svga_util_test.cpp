@@ -26,15 +26,20 @@ std::vector<std::string> filesIn(const std::string& dir) {
 struct Unzipped {
   std::vector<std::string> files;
   std::string out;
+  std::string error;  // the reason returned, "" on success
+  std::string trace;  // what went to standard error
 };
 
 Unzipped unzipInto(const std::string& zip, const std::string& dir, const SvgaUtil::ArchiveLimits& limits = {}) {
   fs::create_directories(dir);
   test::LogRecorder::instance().clear();
-  SvgaUtil::unzip(test::wire::span(zip), dir, limits);
+  testing::internal::CaptureStderr();
+  const Status unzipped = SvgaUtil::unzip(test::wire::span(zip), dir, limits);
   Unzipped u;
+  u.trace = testing::internal::GetCapturedStderr();
   u.out = test::LogRecorder::instance().text();
   u.files = filesIn(dir);
+  if (!unzipped) u.error = unzipped.error().text;
   return u;
 }
 
@@ -95,26 +100,31 @@ TEST(SvgaUtil, UnzipStopsAtDamageAndKeepsWhatCameBefore) {
     std::string zip;
     SvgaUtil::ArchiveLimits limits;
     std::vector<std::string> files;
+    std::string reason;  // after "unzip stopped: "
   };
   std::string noise;
   for (std::uint32_t x = 1; noise.size() < 5000; x = x * 1103515245u + 12345u) noise.push_back(char(x >> 24));
   const std::string good = zipOf({{"a.png", noise}, {"b.png", noise}});
   std::string badName = zipOf({{"a.png", "a"}, {"..", "x"}, {"c.png", "c"}});
   const Case cases[] = {
-      {"traversal", badName, {}, {"a.png"}},
-      {"truncated", good.substr(0, good.size() / 2 + 1000), {}, {"a.png", "b.png"}},
+      {"traversal", badName, {}, {"a.png"}, "Found Zip Path Traversal Vulnerability with $dstDirCanonicalPath"},
+      {"truncated", good.substr(0, good.size() / 2 + 1000), {}, {"a.png", "b.png"}, "damaged archive: "},
       {"bomb",
        zipOf({{"a.png", "a"}, {"zeros", std::string(3 << 20, '\0')}, {"c.png", "c"}}),
        {20000, 1 << 20, 1ull << 30},
-       {"a.png", "zeros"}},
-      {"total", good, {20000, 1 << 20, 6000}, {"a.png", "b.png"}},
-      {"count", good, {1, 1 << 20, 1ull << 30}, {"a.png"}},
-      {"not a zip", "PK\x03\x04 but nothing else of a zip", {}, {}},
+       {"a.png", "zeros"},
+       "an archive entry is larger than allowed: zeros"},
+      {"total", good, {20000, 1 << 20, 6000}, {"a.png", "b.png"}, "the archive unpacks to more than allowed"},
+      {"count", good, {1, 1 << 20, 1ull << 30}, {"a.png"}, "the archive holds too many entries"},
+      {"not a zip", "PK\x03\x04 but nothing else of a zip", {}, {}, "damaged archive: "},
   };
   for (const auto& c : cases) {
     const auto u = unzipInto(c.zip, root + "/" + c.name, c.limits);
     EXPECT_EQ(u.out, kPrepare) << c.name;  // no "unzip complete" after a failure
     EXPECT_EQ(u.files, c.files) << c.name;
+    // The reason is returned and printed once, whole, on standard error.
+    EXPECT_EQ(u.error.rfind("unzip stopped: " + c.reason, 0), 0u) << c.name << ": " << u.error;
+    EXPECT_EQ(u.trace, "SvgaUtil: " + u.error + "\n") << c.name;
   }
   EXPECT_FALSE(fs::exists(root + "/x"));
   // The part of the entry being read when the bound was met stays as far as it was written.

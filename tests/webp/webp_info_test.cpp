@@ -137,9 +137,13 @@ TEST(WebpInfo, SaysWhyATextGivesNoFrameRate) {
         {"", "webpmux printed nothing about it"},
         {"Canvas size: 1 x 1\nNo features present.\n", "webpmux lists no frames"},
         {"Canvas size: 8 x 8\n" + frameLine(1, 0, 0, 0), "every frame lasts 0 ms, which gives no frame rate"}}) {
-    const auto info = parse(text);
+    std::istringstream in(text);
+    testing::internal::CaptureStderr();
+    const auto info = parseWebpInfo(in);
+    const std::string trace = testing::internal::GetCapturedStderr();
     ASSERT_FALSE(info.ok()) << text;
     EXPECT_EQ(info.error().text, reason) << text;
+    EXPECT_TRUE(trace.ends_with("WebpInfo: " + reason + "\n")) << trace;  // after the pieces that are no number
   }
 }
 
@@ -152,7 +156,9 @@ TEST(WebpInfo, IntegerHelpersTrimAndStayIn32Bits) {
   EXPECT_FALSE(WebpInfoParser::isInteger("+-1"));
   EXPECT_EQ(WebpInfoParser::parseIntOrZero(" 2147483647"), 2147483647);
   EXPECT_EQ(WebpInfoParser::parseIntOrZero("-2147483649"), 0);
-  EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "WebpInfo: not a 32-bit integer: \"12abc\"\nWebpInfo: not a 32-bit integer: \"\"\n"
+            "WebpInfo: not a 32-bit integer: \"+-1\"\nWebpInfo: not a 32-bit integer: \"-2147483649\"\n");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "inputs/svga/movie.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -21,9 +20,8 @@ namespace fs = std::filesystem;
 using JsonUtil::objectAt;
 using nlohmann::json;
 
-void printError(const std::string& text) {
-  std::fprintf(stderr, "%s: %s\n", SVGAVideoEntity::kTag.data(), text.c_str());
-}
+// A key from the file may hold a NUL; the trace has always stopped there.
+void printError(const std::string& text) { LogUtil::trace(SVGAVideoEntity::kTag, text.c_str()); }
 
 // The file key + suffix directly inside dir, or none when the key could name
 // anything else: a separator or NUL in it, "." or "..", or a file that

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <latch>
 #include <map>
 #include <mutex>
@@ -39,6 +40,77 @@ Result<QImage> newLayer(RenderLimits::PixelSize size) {
     return Error{"cannot allocate a picture of " + std::to_string(size.width) + " x " + std::to_string(size.height)};
   }
   return layer;
+}
+
+// What the drawing threads share: the next frame to take, the progress, and
+// the failure of the lowest frame, as a single thread would meet it.
+class FrameTally {
+ public:
+  explicit FrameTally(std::int32_t frameCount) : frameCount_(frameCount), failedFrame_(frameCount) {}
+
+  // The next frame to draw; none once every frame is taken or one has failed.
+  std::optional<std::int32_t> take() {
+    if (stop_.load()) return std::nullopt;
+    const std::int32_t index = next_.fetch_add(1);
+    if (index >= frameCount_) return std::nullopt;
+    return index;
+  }
+
+  // Counts a drawn frame and logs the progress, or keeps the failure.
+  void record(std::int32_t index, const Status& result) {
+    std::lock_guard guard(lock_);
+    if (!result) {
+      stop_ = true;
+      if (index < failedFrame_) {
+        failedFrame_ = index;
+        failure_ = Error{"frame " + std::to_string(index) + ": " + result.error().text};
+      }
+      return;
+    }
+    ++done_;
+    const std::int32_t percent = floatToInt(float(done_) / float(frameCount_) * 100.0f);
+    LogUtil::logInfo(kProgressTag, "decode frames progress:" + std::to_string(percent) + "%");
+  }
+
+  // Read once every thread has ended.
+  Status outcome() const {
+    if (failure_) return *failure_;
+    return okStatus();
+  }
+
+ private:
+  const std::int32_t frameCount_;
+  std::atomic<std::int32_t> next_{0};
+  std::atomic<bool> stop_{false};
+  std::mutex lock_;
+  std::int32_t done_ = 0;
+  std::int32_t failedFrame_;
+  std::optional<Error> failure_;
+};
+
+// Runs job on that many threads and returns once all have ended. They run in
+// Qt's global pool: Qt splits large fills and image conversions across that
+// pool, except from inside it, and frames drawn side by side gain nothing
+// from that but contention. A single thread runs there too: a split scaled
+// drawing can differ in its last bit from an unsplit one, and the files must
+// not depend on the count. What the pool cannot take runs on this thread.
+void runOnPool(unsigned threads, const std::function<void()>& job) {
+  QThreadPool* pool = QThreadPool::globalInstance();
+  std::latch finished{std::ptrdiff_t(threads)};
+  unsigned started = 0;
+  for (; pool && started < threads; ++started) {
+    if (!pool->tryStart([&] {
+          job();
+          finished.count_down();
+        })) {
+      break;
+    }
+  }
+  for (unsigned rest = started; rest < threads; ++rest) {
+    job();
+    finished.count_down();
+  }
+  finished.wait();
 }
 
 }  // namespace
@@ -337,68 +409,21 @@ unsigned SVGADrawer::workersFor(std::int32_t frameCount) const {
 }
 
 Status SVGADrawer::drawFrames(std::int32_t frameCount, unsigned workers) {
-  std::atomic<std::int32_t> next{0};
-  std::atomic<bool> stop{false};
-  std::mutex lock;
-  std::int32_t done = 0;
-  std::int32_t failedFrame = frameCount;
-  std::optional<Error> failure;
-
-  const auto record = [&](std::int32_t index, const Status& result) {
-    std::lock_guard guard(lock);
-    if (!result) {
-      stop = true;
-      // The failure of the lowest frame, as a single thread would meet it.
-      if (index < failedFrame) {
-        failedFrame = index;
-        failure = Error{"frame " + std::to_string(index) + ": " + result.error().text};
-      }
-      return;
-    }
-    ++done;
-    const std::int32_t percent = floatToInt(float(done) / float(frameCount) * 100.0f);
-    LogUtil::logInfo(kProgressTag, "decode frames progress:" + std::to_string(percent) + "%");
-  };
-  const auto work = [&]() noexcept {
+  FrameTally tally(frameCount);
+  runOnPool(workers, [&]() noexcept {
     std::optional<FrameWorker> worker;
-    while (!stop.load()) {
-      const std::int32_t index = next.fetch_add(1);
-      if (index >= frameCount) return;
+    while (const std::optional<std::int32_t> index = tally.take()) {
       try {
         if (!worker) worker.emplace(*this);
-        record(index, worker->draw(index));
+        tally.record(*index, worker->draw(*index));
       } catch (const std::exception& e) {
-        record(index, Error{e.what()});
+        tally.record(*index, Error{e.what()});
       } catch (...) {
-        record(index, Error{"unknown error"});
+        tally.record(*index, Error{"unknown error"});
       }
     }
-  };
-
-  // The drawing threads run in Qt's global pool: Qt splits large fills and
-  // image conversions across that pool, except from inside it, and frames
-  // drawn side by side gain nothing from that but contention. A single
-  // thread runs there too: a split scaled drawing can differ in its last
-  // bit from an unsplit one, and the files must not depend on the count.
-  QThreadPool* pool = QThreadPool::globalInstance();
-  std::latch finished{std::ptrdiff_t(workers)};
-  unsigned started = 0;
-  for (; pool && started < workers; ++started) {
-    if (!pool->tryStart([&] {
-          work();
-          finished.count_down();
-        })) {
-      break;
-    }
-  }
-  // Whatever the pool could not take runs here.
-  for (unsigned rest = started; rest < workers; ++rest) {
-    work();
-    finished.count_down();
-  }
-  finished.wait();
-  if (failure) return *failure;
-  return okStatus();
+  });
+  return tally.outcome();
 }
 
 }  // namespace zov

@@ -2,10 +2,11 @@
 
 #include <array>
 #include <charconv>
-#include <cstdio>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "common/log_util.h"
 #include "inputs/svga/svga_number.h"
 
 namespace zov {
@@ -105,7 +106,8 @@ std::array<float, 6> readNumbers(std::string_view segment) {
     pos = stop;
     const auto value = parseNumber(piece);
     if (!value) {
-      std::fprintf(stderr, "SVGAPath: not a number: \"%.*s\"\n", static_cast<int>(piece.size()), piece.data());
+      // The piece is quoted up to a NUL it may hold, as the trace has always shown it.
+      LogUtil::trace("SVGAPath", "not a number: \"" + std::string(piece.substr(0, piece.find('\0'))) + "\"");
       break;
     }
     numbers[k] = *value;

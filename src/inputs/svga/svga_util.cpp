@@ -8,12 +8,10 @@
 #include <zlib.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 #include "common/fd.h"
 #include "common/log_util.h"
@@ -40,16 +38,17 @@ struct InflateEnd {
   void operator()(z_stream* z) const { inflateEnd(z); }
 };
 
-void writeAll(int fd, const char* data, std::size_t size, const std::string& path) {
+Status writeAll(int fd, const char* data, std::size_t size, const std::string& path) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw std::runtime_error("writing " + path + " failed: " + std::strerror(errno));
+      return Error{"writing " + path + " failed: " + std::strerror(errno)};
     }
     data += n;
     size -= std::size_t(n);
   }
+  return okStatus();
 }
 
 // The entry's name as its local header stores it, or none when the header
@@ -67,63 +66,91 @@ std::optional<std::string> storedName(archive* a, std::span<const std::uint8_t> 
   return std::string(reinterpret_cast<const char*>(header + kNameOffset), length);
 }
 
-void unpackEntries(archive* a, std::span<const std::uint8_t> bytes, const std::string& destDir,
-                   const ArchiveLimits& limits) {
+Error damaged(archive* a) { return Error{std::string("damaged archive: ") + archiveError(a)}; }
+
+// The name of the next entry, checked: none at the end of the archive.
+Result<std::optional<std::string>> nextEntryName(archive* a, archive_entry*& entry, std::span<const std::uint8_t> bytes,
+                                                 std::uint64_t& entries, const ArchiveLimits& limits) {
+  const int r = archive_read_next_header(a, &entry);
+  if (r == ARCHIVE_EOF) return std::optional<std::string>();
+  if (r < ARCHIVE_WARN) return damaged(a);
+  if (++entries > limits.maxEntries) return Error{"the archive holds too many entries"};
+  const char* raw = archive_entry_pathname(entry);
+  std::string name = storedName(a, bytes).value_or(raw ? raw : "");
+  if (name.find('\0') != std::string::npos) return Error{"damaged archive: an entry name holds NUL"};
+  if (name.empty() || repairUtf8(name) != name) return Error{"damaged archive: an entry name is not UTF-8"};
+  return std::optional<std::string>(std::move(name));
+}
+
+// Copies the entry's data into target, counting it against the bounds.
+Status writeEntry(archive* a, const fs::path& target, const std::string& name, std::uint64_t& total,
+                  const ArchiveLimits& limits) {
+  const Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (!out.valid()) return Error{"cannot create " + target.string() + ": " + std::strerror(errno)};
+  std::uint64_t written = 0;
+  char buf[2048];
+  for (;;) {
+    const la_ssize_t n = archive_read_data(a, buf, sizeof buf);
+    if (n < 0) return damaged(a);
+    if (n == 0) return okStatus();
+    written += std::uint64_t(n);
+    total += std::uint64_t(n);
+    if (written > limits.maxEntryBytes) return Error{"an archive entry is larger than allowed: " + name};
+    if (total > limits.maxTotalBytes) return Error{"the archive unpacks to more than allowed"};
+    if (Status done = writeAll(out.get(), buf, std::size_t(n), target.string()); !done) return done;
+  }
+}
+
+// The file system calls here throw on a folder that cannot be resolved; the
+// caller takes that as the reason too.
+Status unpackEntries(archive* a, std::span<const std::uint8_t> bytes, const std::string& destDir,
+                     const ArchiveLimits& limits) {
   const fs::path canonicalDir = fs::canonical(destDir);
   std::uint64_t entries = 0, total = 0;
   archive_entry* entry = nullptr;
   for (;;) {
-    const int r = archive_read_next_header(a, &entry);
-    if (r == ARCHIVE_EOF) return;
-    if (r < ARCHIVE_WARN) throw std::runtime_error(std::string("damaged archive: ") + archiveError(a));
-    if (++entries > limits.maxEntries) throw std::runtime_error("the archive holds too many entries");
-    const char* raw = archive_entry_pathname(entry);
-    const std::string name = storedName(a, bytes).value_or(raw ? raw : "");
-    if (name.find('\0') != std::string::npos) throw std::runtime_error("damaged archive: an entry name holds NUL");
-    if (name.empty() || repairUtf8(name) != name)
-      throw std::runtime_error("damaged archive: an entry name is not UTF-8");
-    if (name.find("../") != std::string::npos || name.find('/') != std::string::npos) continue;
+    auto name = nextEntryName(a, entry, bytes, entries, limits);
+    if (!name) return name.error();
+    if (!*name) return okStatus();
+    const std::string& entryName = **name;
+    if (entryName.find("../") != std::string::npos || entryName.find('/') != std::string::npos) continue;
     // Only plain files are written; links are never created or followed.
     if (archive_entry_filetype(entry) != AE_IFREG) continue;
 
-    const fs::path target = fs::path(destDir) / name;
+    const fs::path target = fs::path(destDir) / entryName;
     const fs::path canonicalTarget = fs::weakly_canonical(target);
     if (canonicalTarget == canonicalDir || !isWithin(canonicalTarget.string(), canonicalDir.string()))
-      throw std::runtime_error("Found Zip Path Traversal Vulnerability with $dstDirCanonicalPath");
-
-    const Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (!out.valid()) throw std::runtime_error("cannot create " + target.string() + ": " + std::strerror(errno));
-    std::uint64_t written = 0;
-    char buf[2048];
-    for (;;) {
-      const la_ssize_t n = archive_read_data(a, buf, sizeof buf);
-      if (n < 0) throw std::runtime_error(std::string("damaged archive: ") + archiveError(a));
-      if (n == 0) break;
-      written += std::uint64_t(n);
-      total += std::uint64_t(n);
-      if (written > limits.maxEntryBytes) throw std::runtime_error("an archive entry is larger than allowed: " + name);
-      if (total > limits.maxTotalBytes) throw std::runtime_error("the archive unpacks to more than allowed");
-      writeAll(out.get(), buf, std::size_t(n), target.string());
-    }
+      return Error{"Found Zip Path Traversal Vulnerability with $dstDirCanonicalPath"};
+    if (Status written = writeEntry(a, target, entryName, total, limits); !written) return written;
   }
+}
+
+// Opens the archive in memory and unpacks it.
+Status unpackArchive(std::span<const std::uint8_t> bytes, const std::string& destDir, const ArchiveLimits& limits) {
+  std::unique_ptr<archive, ArchiveCloser> a(archive_read_new());
+  if (!a) return Error{"cannot start the archive reader"};
+  // The streaming reader walks the local headers in stored order, so the
+  // entries before a damaged one are still written.
+  archive_read_support_format_zip_streamable(a.get());
+  if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
+    return Error{std::string("not a zip archive: ") + archiveError(a.get())};
+  return unpackEntries(a.get(), bytes, destDir, limits);
 }
 
 }  // namespace
 
 Status unzip(std::span<const std::uint8_t> bytes, const std::string& destDir, const ArchiveLimits& limits) {
   LogUtil::logInfo(kTag, "================ unzip prepare ================");
-  std::unique_ptr<archive, ArchiveCloser> a(archive_read_new());
+  Status unpacked = okStatus();
   try {
-    if (!a) throw std::runtime_error("cannot start the archive reader");
-    // The streaming reader walks the local headers in stored order, so the
-    // entries before a damaged one are still written.
-    archive_read_support_format_zip_streamable(a.get());
-    if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
-      throw std::runtime_error(std::string("not a zip archive: ") + archiveError(a.get()));
-    unpackEntries(a.get(), bytes, destDir, limits);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "SvgaUtil: unzip stopped: %s\n", e.what());
-    return Error{std::string("unzip stopped: ") + e.what()};
+    unpacked = unpackArchive(bytes, destDir, limits);
+  } catch (const std::exception& e) {  // the file system's, or no memory
+    unpacked = Error{e.what()};
+  }
+  if (!unpacked) {
+    const std::string reason = "unzip stopped: " + unpacked.error().text;
+    LogUtil::trace(kTag, reason);
+    return Error{reason};
   }
   LogUtil::logError(kTag, "================ unzip complete ================");
   return okStatus();
