@@ -125,6 +125,24 @@ TEST(AnimTool, ToolThatCannotStartEndsWithOneError) {
   EXPECT_EQ(run.log.find("createZov result="), std::string::npos);
 }
 
+// On the converter road the reason is also traced on standard error, once.
+TEST(AnimTool, ConverterThatCannotStartIsTracedAndLoggedOnce) {
+  const std::string dir = test::makeScratchDir("anim-noconverter");
+  test::makeSoftAlphaFrames(dir + "/frames", 2, 100, 100);
+  auto arg = pngRecord(dir + "/frames");
+  arg->converterCmd = dir + "/no-converter-here";
+  testing::internal::CaptureStderr();
+  const Conversion run = convert(arg);
+  const std::string trace = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(run.listener->errors, 1);
+  const std::vector<std::string> errors = test::LogRecorder::instance().linesStartingWith("E AnimTool ");
+  ASSERT_EQ(errors.size(), 1u) << run.log;
+  const std::string prefix = "E AnimTool createVideo error:";
+  ASSERT_EQ(errors[0].rfind(prefix, 0), 0u) << errors[0];
+  EXPECT_NE(errors[0].find("no-converter-here"), std::string::npos) << errors[0];
+  EXPECT_EQ(trace, "AnimTool: " + errors[0].substr(prefix.size()) + "\n");
+}
+
 }  // namespace
 }  // namespace zov
 
