@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/file_util.h"
+#include "common/frame_file_name.h"
 #include "common/image_util.h"
 #include "common/log_util.h"
 #include "common/number_text.h"
@@ -287,8 +288,8 @@ struct FirstFrame {
 Result<FirstFrame> readFirstFrame(const CommonArg& arg, const std::string& frames) {
   auto names = listNames(frames);
   if (!names || names->empty()) return Error{"[resizeFrame] no input frames"};
-  const std::string first = frames + "/000.png";
-  if (!pathExists(first)) return Error{"[resizeFrame] first frame 000.png does not exist"};
+  const std::string first = frames + "/" + frameFileName(0);
+  if (!pathExists(first)) return Error{"[resizeFrame] first frame " + frameFileName(0) + " does not exist"};
   // Only its size is needed: the picture goes before the scaling starts.
   const std::optional<Image> image = ImageUtil::read(first);
   if (!image) {

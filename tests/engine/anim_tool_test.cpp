@@ -114,6 +114,19 @@ TEST(AnimTool, AFrameThatFailsToPackFailsTheVideoOnce) {
   EXPECT_EQ(run.log.find("run createZov"), std::string::npos);  // ffmpeg never ran on a gap
 }
 
+TEST(AnimTool, AFailedResizeIsWarnedAndTheConversionGoesOn) {
+  const std::string dir = test::makeScratchDir("anim-noresize");
+  test::makeSoftAlphaFrames(dir + "/frames", 3, 1200, 20);
+  test::writeFile(dir + "/frames/001.png", "not a picture");
+  testing::internal::CaptureStderr();
+  const Conversion run = convert(pngRecord(dir + "/frames"));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(run.listener->errors, 1);
+  EXPECT_NE(run.log.find("W AnimTool resize failed\xEF\xBC\x8Cso jump over compatibility mode!\n"), std::string::npos)
+      << run.log;
+  EXPECT_NE(run.log.find("E AnimTool createFrame[1] error:"), std::string::npos) << run.log;
+}
+
 TEST(AnimTool, ToolThatCannotStartEndsWithOneError) {
   const std::string dir = test::makeScratchDir("anim-noffmpeg");
   test::makeSoftAlphaFrames(dir + "/frames", 3, 520, 60);
@@ -160,6 +173,8 @@ TEST(AnimTool, ADynamicItemWithoutMaskSaysWhy) {
   arg.srcList.items.back().srcTag = "logo";
   test::LogRecorder::instance().clear();
   EXPECT_FALSE(AnimTool::checkSrc(arg));
+  EXPECT_TRUE(test::LogRecorder::instance().contains("I AnimTool zuxx error: src\xEF\xBC\x9A" +
+                                                     arg.srcList.items.back().toJson()));
   EXPECT_TRUE(
       test::LogRecorder::instance().contains("E AnimTool dynamic item \"logo\": its mask folder logo has no 000.png"));
 }
