@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -244,7 +243,7 @@ std::vector<std::pair<std::string, bool>> scaleImages(const std::string& dir, co
     if (endsWithIgnoreCase(name, ".png")) pngs.emplace_back(name, false);
 
   // Each image is independent; the order only matters for which failure is reported.
-  parallelFor(pngs.size(), std::max(1u, std::thread::hardware_concurrency()), [&](std::size_t k) {
+  parallelFor(pngs.size(), resizingParallelism(), [&](std::size_t k) {
     const std::string& name = pngs[k].first;
     pngs[k].second = PNGResizer::resizeImage(dir + "/" + name, resized + "/" + name, factor, speed, frames);
     return pngs[k].second || !stopAtFailure;
