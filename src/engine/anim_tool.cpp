@@ -115,7 +115,14 @@ void AnimTool::reportFinal(bool ok) {
   });
 }
 
-void AnimTool::createFrame(CommonArg& arg, int index) { FramePacker::createFrame(*packer_, *maskTool_, arg, index); }
+Status AnimTool::createFrame(CommonArg& arg, int index) {
+  try {
+    return FramePacker::createFrame(*packer_, *maskTool_, arg, index);
+  } catch (...) {
+    // What the mask placement and the path rules throw fails this frame only.
+    return Error{caughtMessage(std::current_exception())};
+  }
+}
 
 void AnimTool::createAllFrameImage(std::shared_ptr<CommonArg> argPtr) {
   arg_ = std::move(argPtr);
@@ -172,12 +179,8 @@ void AnimTool::runWorker(int k) {
   CommonArg& arg = *arg_;
   const auto [first, end] = workerRange(k, arg.totalFrame);
   for (int i = first; i < end; ++i) {
-    try {
-      createFrame(arg, i);
-    } catch (...) {
-      LogUtil::logError(
-          kTag, "createFrame[" + std::to_string(i) + "] error:" + orNull(caughtMessage(std::current_exception())));
-    }
+    if (const Status packed = createFrame(arg, i); !packed)
+      LogUtil::logError(kTag, "createFrame[" + std::to_string(i) + "] error:" + orNull(packed.error().text));
     std::lock_guard lock(driverLock());
     const int done = ++framesDone_;
     reportProgress(float(done) / float(arg.totalFrame));
