@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -179,7 +180,7 @@ int main(int argc, char** argv) {
     const auto frame = ImageUtil::read(framesDir + frameFileName(i));
     decodeS += secondsSince(t0);
     t0 = Clock::now();
-    const Image packed = packer.packImage(*frame, arg);
+    const Image packed = packer.packImage(*frame, arg).value();
     packS += secondsSince(t0);
     t0 = Clock::now();
     if (!ImageUtil::writePng(packed, packedDir + frameFileName(i), ImageUtil::PngSpeed::kFast).ok()) return 1;
@@ -193,7 +194,7 @@ int main(int argc, char** argv) {
 
   std::vector<Image> packedFrames;
   for (int i = 0; i < std::min(frames, 32); ++i)
-    packedFrames.push_back(packer.packImage(*ImageUtil::read(framesDir + frameFileName(i)), arg));
+    packedFrames.push_back(packer.packImage(*ImageUtil::read(framesDir + frameFileName(i)), arg).value());
   compareWriteWays(packedFrames, pattern);
 
   // Throughput on eight workers with the driver's contiguous ranges.
@@ -205,7 +206,8 @@ int main(int argc, char** argv) {
     for (int k = 0; k < kWorkers; ++k)
       workers.emplace_back([&, k] {
         const int end = k == kWorkers - 1 ? frames : (k + 1) * q;
-        for (int i = k * q; i < end; ++i) FramePacker::createFrame(packer, masks, arg, i);
+        for (int i = k * q; i < end; ++i)
+          if (!FramePacker::createFrame(packer, masks, arg, i)) std::abort();
       });
     for (auto& t : workers) t.join();
     best = std::min(best, secondsSince(t0));

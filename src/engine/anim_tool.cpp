@@ -6,6 +6,7 @@
 
 #include "common/clock.h"
 #include "common/file_util.h"
+#include "common/frame_file_name.h"
 #include "common/log_util.h"
 #include "common/number_text.h"
 #include "common/path_text.h"
@@ -24,6 +25,12 @@ namespace {
 
 constexpr std::string_view kTag = "AnimTool";
 
+// Two log lines carry full-width punctuation (U+FF1A and U+FF0C, written as
+// their UTF-8 bytes so that the source stays ASCII): they are fixed messages,
+// and whatever reads the log matches them byte for byte.
+constexpr std::string_view kFullWidthColon = "\xEF\xBC\x9A";
+constexpr std::string_view kFullWidthComma = "\xEF\xBC\x8C";
+
 // Why a dynamic item got no mask size, in words the user can act on. The SVGA
 // renderer draws a mask frame for every tag, left empty when no sprite has it.
 std::string missingMaskReason(const CommonArg& arg, const SrcEntry& src) {
@@ -35,7 +42,8 @@ std::string missingMaskReason(const CommonArg& arg, const SrcEntry& src) {
     return item + "no sprite of " + file + " has this tag";
   }
   const std::string folder = lastElement(src.maskPath);
-  if (!pathExists(withSlash(src.maskPath) + "000.png")) return item + "its mask folder " + folder + " has no 000.png";
+  if (!pathExists(withSlash(src.maskPath) + frameFileName(0)))
+    return item + "its mask folder " + folder + " has no " + frameFileName(0);
   return item + "its mask frames in " + folder + " are empty";
 }
 
@@ -82,7 +90,7 @@ bool AnimTool::checkSrc(const CommonArg& arg) {
   }
   for (const auto& src : arg.srcList.items) {
     if (src.w < 1 || src.h < 1) {
-      LogUtil::logInfo(kTag, "zuxx error: src\xEF\xBC\x9A" + src.toJson());
+      LogUtil::logInfo(kTag, "zuxx error: src" + std::string(kFullWidthColon) + src.toJson());
       LogUtil::logError(kTag, missingMaskReason(arg, src));
       return false;
     }
@@ -107,7 +115,14 @@ void AnimTool::reportFinal(bool ok) {
   });
 }
 
-void AnimTool::createFrame(CommonArg& arg, int index) { FramePacker::createFrame(*packer_, *maskTool_, arg, index); }
+Status AnimTool::createFrame(CommonArg& arg, int index) {
+  try {
+    return FramePacker::createFrame(*packer_, *maskTool_, arg, index);
+  } catch (...) {
+    // What the mask placement and the path rules throw fails this frame only.
+    return Error{caughtMessage(std::current_exception())};
+  }
+}
 
 void AnimTool::createAllFrameImage(std::shared_ptr<CommonArg> argPtr) {
   arg_ = std::move(argPtr);
@@ -124,7 +139,8 @@ void AnimTool::createAllFrameImage(std::shared_ptr<CommonArg> argPtr) {
   }
   if (!arg.qazOutput && arg.compatibilityMode) {
     PNGResizer resizer(1080, arg, 1400);
-    if (!resizer.resizeFrame()) LogUtil::logWarning(kTag, "resize failed\xEF\xBC\x8Cso jump over compatibility mode!");
+    if (!resizer.resizeFrame())
+      LogUtil::logWarning(kTag, "resize failed" + std::string(kFullWidthComma) + "so jump over compatibility mode!");
   }
   if (!CommonArgTool::check(arg, listener_.get())) {
     reportFinal(false);
@@ -163,12 +179,8 @@ void AnimTool::runWorker(int k) {
   CommonArg& arg = *arg_;
   const auto [first, end] = workerRange(k, arg.totalFrame);
   for (int i = first; i < end; ++i) {
-    try {
-      createFrame(arg, i);
-    } catch (...) {
-      LogUtil::logError(
-          kTag, "createFrame[" + std::to_string(i) + "] error:" + orNull(caughtMessage(std::current_exception())));
-    }
+    if (const Status packed = createFrame(arg, i); !packed)
+      LogUtil::logError(kTag, "createFrame[" + std::to_string(i) + "] error:" + orNull(packed.error().text));
     std::lock_guard lock(driverLock());
     const int done = ++framesDone_;
     reportProgress(float(done) / float(arg.totalFrame));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/common_arg.h"
+#include "common/result.h"
 #include "engine/convert_listener.h"
 
 namespace zov {
@@ -38,8 +39,8 @@ class AnimTool : public std::enable_shared_from_this<AnimTool> {
   // Blocks until every frame worker has ended.
   void waitForWorkers();
 
-  // Packs frame index of the conversion; throws on failure.
-  void createFrame(CommonArg& arg, int index);
+  // Packs frame index of the conversion; an Error, whatever the cause, when it fails.
+  Status createFrame(CommonArg& arg, int index);
 
   // With dynamic items, every source must have a recorded mask size.
   static bool checkSrc(const CommonArg& arg);

@@ -10,7 +10,6 @@
 #include "common/picture_budget.h"
 #include "common/png_codec.h"
 #include "engine/bilinear_scaler.h"
-#include "engine/pack_error.h"
 
 namespace zov {
 namespace {
@@ -27,11 +26,34 @@ std::uint64_t packingBytes(const CommonArg& arg, const ImageUtil::PictureSize& i
   return kEncoderBytes + pixelBytes(arg.videoW, arg.videoH) + pixelBytes(input.width, input.height);
 }
 
-void requireInside(const FrameRect& area, const char* name, std::int32_t videoW, std::int32_t videoH) {
+Status requireInside(const FrameRect& area, const char* name, std::int32_t videoW, std::int32_t videoH) {
   if (area.x < 0 || area.y < 0 || area.w < 0 || area.h < 0 || std::int64_t(area.x) + area.w > videoW ||
       std::int64_t(area.y) + area.h > videoH)
-    throw PackError(std::string("the ") + name + " " + area.toJson() + " lies outside the video size " +
-                    sizeText(videoW, videoH));
+    return Error{std::string("the ") + name + " " + area.toJson() + " lies outside the video size " +
+                 sizeText(videoW, videoH)};
+  return okStatus();
+}
+
+// Whether the frame fits the record's layout: every row the packing writes
+// and reads lies inside the packed frame and the input frame.
+Status checkLayout(const Image& frame, const CommonArg& arg) {
+  if (arg.videoW < 1 || arg.videoH < 1 ||
+      std::int64_t(arg.videoW) * arg.videoH > std::int64_t(std::numeric_limits<std::int32_t>::max()))
+    return Error{"video size " + sizeText(arg.videoW, arg.videoH)};
+  const FrameRect& rgb = arg.rgbFrame;
+  if (frame.width < rgb.w || frame.height < rgb.h)
+    return Error{"the frame of " + sizeText(frame.width, frame.height) + " is smaller than the colour area " +
+                 sizeText(rgb.w, rgb.h)};
+  if (Status inside = requireInside(rgb, "colour area", arg.videoW, arg.videoH); !inside) return inside;
+
+  const FrameRect& alpha = arg.aFrame;
+  if (alpha.w < 1 || alpha.h < 1) return okStatus();
+  if (Status inside = requireInside(alpha, "alpha area", arg.videoW, arg.videoH); !inside) return inside;
+  // Below full scale the whole frame is reduced to the alpha area, whatever its size.
+  if (arg.scale >= 1.0f && (frame.width < alpha.w || frame.height < alpha.h))
+    return Error{"the frame of " + sizeText(frame.width, frame.height) + " is smaller than the alpha area " +
+                 sizeText(alpha.w, alpha.h)};
+  return okStatus();
 }
 
 }  // namespace
@@ -55,31 +77,25 @@ void FramePacker::packFrame(std::uint32_t* dst, std::int32_t dstStride, FrameRec
   }
 }
 
+Result<FramePacker::Rows> FramePacker::Rows::start(const FramePacker& packer, const Image& frame,
+                                                   const CommonArg& arg) {
+  if (Status fits = checkLayout(frame, arg); !fits) return fits.error();
+  return Rows(packer, frame, arg);
+}
+
 FramePacker::Rows::Rows(const FramePacker& packer, const Image& frame, const CommonArg& arg)
     : packer_(packer), frame_(frame), rgb_(arg.rgbFrame), alpha_(arg.aFrame), videoW_(arg.videoW) {
-  if (arg.videoW < 1 || arg.videoH < 1 ||
-      std::int64_t(arg.videoW) * arg.videoH > std::int64_t(std::numeric_limits<std::int32_t>::max()))
-    throw PackError("video size " + sizeText(arg.videoW, arg.videoH));
-  if (frame.width < rgb_.w || frame.height < rgb_.h)
-    throw PackError("the frame of " + sizeText(frame.width, frame.height) + " is smaller than the colour area " +
-                    sizeText(rgb_.w, rgb_.h));
-  requireInside(rgb_, "colour area", arg.videoW, arg.videoH);
-
   // An alpha area without pixels (a frame one pixel wide at half scale) has nothing to draw.
   if (alpha_.w < 1 || alpha_.h < 1) {
     alpha_ = FrameRect{};
     return;
   }
-  requireInside(alpha_, "alpha area", arg.videoW, arg.videoH);
   if (arg.scale < 1.0f) {
     // The whole frame reduced to the alpha area, a row at a time as the area's rows come.
     reducer_ = std::make_unique<BilinearScaler::RowScaler>(
         frame.width, frame.height, alpha_.w, alpha_.h, FrameRect{0, 0, alpha_.w, alpha_.h},
         BilinearScaler::Channels::kAlphaOnly, [&frame](std::int32_t row) { return frame.row(row); });
     reduced_.resize(std::size_t(alpha_.w));
-  } else if (frame.width < alpha_.w || frame.height < alpha_.h) {
-    throw PackError("the frame of " + sizeText(frame.width, frame.height) + " is smaller than the alpha area " +
-                    sizeText(alpha_.w, alpha_.h));
   }
 }
 
@@ -98,41 +114,43 @@ void FramePacker::Rows::next(std::uint32_t* row) {
   }
 }
 
-Image FramePacker::packImage(const Image& frame, const CommonArg& arg) const {
-  Rows rows(*this, frame, arg);
+Result<Image> FramePacker::packImage(const Image& frame, const CommonArg& arg) const {
+  Result<Rows> rows = Rows::start(*this, frame, arg);
+  if (!rows) return rows.error();
   Image packed(arg.videoW, arg.videoH);
-  for (std::int32_t y = 0; y < packed.height; ++y) rows.next(packed.row(y));
+  for (std::int32_t y = 0; y < packed.height; ++y) rows->next(packed.row(y));
   return packed;
 }
 
 Status FramePacker::writePacked(const Image& frame, const CommonArg& arg, const std::string& path,
                                 ImageUtil::PngSpeed speed) const {
-  Rows rows(*this, frame, arg);
+  Result<Rows> rows = Rows::start(*this, frame, arg);
+  if (!rows) return rows.error();
   auto writer = PngCodec::RowWriter::create(path, arg.videoW, arg.videoH, ImageUtil::encodeOptions(speed));
   if (!writer) return writer.error();
   std::vector<std::uint32_t> row(std::size_t(arg.videoW));
   for (std::int32_t y = 0; y < arg.videoH; ++y) {
-    rows.next(row.data());
+    rows->next(row.data());
     if (Status written = (*writer)->writeRow(row.data()); !written) return written;
   }
   return (*writer)->finish();
 }
 
-void FramePacker::createFrame(const FramePacker& packer, const GetMaskFrame& maskTool, CommonArg& arg, int index) {
+Status FramePacker::createFrame(const FramePacker& packer, const GetMaskFrame& maskTool, CommonArg& arg, int index) {
   const std::string name = frameFileName(index);
   const std::string input = arg.getFramesDir() + name;
   if (!pathExists(input)) {
     LogUtil::logInfo("AnimTool", "frameIndex=" + std::to_string(index) + " is empty");
-    return;
+    return okStatus();
   }
   // A header that no frame can have is refused before a pixel is decoded;
   // any other size waits for room in the process's picture budget. The file
   // is opened once for the header and the pixels.
   std::optional<ImageUtil::PictureFile> picture = ImageUtil::PictureFile::open(input);
-  if (!picture) throw PackError("cannot decode frame " + arg.userPathOf(input));
+  if (!picture) return Error{"cannot decode frame " + arg.userPathOf(input)};
   const ImageUtil::PictureSize& size = picture->size();
   if (Status fits = ImageUtil::checkFrameSize(size); !fits)
-    throw PackError("frame " + arg.userPathOf(input) + " " + fits.error().text);
+    return Error{"frame " + arg.userPathOf(input) + " " + fits.error().text};
 
   const std::string output = arg.getPackedFramesDir() + name;
   // ffmpeg reads the packed frames once, at once, and they are opaque.
@@ -140,19 +158,16 @@ void FramePacker::createFrame(const FramePacker& packer, const GetMaskFrame& mas
   const std::uint64_t keptBytes = packingBytes(arg, size);
   PictureBudget::Lease lease = PictureBudget::process().acquire(keptBytes + ImageUtil::decodingBytes(size));
   std::optional<Image> frame = picture->decode();
-  if (!frame) throw PackError("cannot decode frame " + arg.userPathOf(input));
-  if (!arg.isZuxx) {
-    // Without masks to place, each packed row goes to the file as it is made.
-    if (Status written = packer.writePacked(*frame, arg, output, speed); !written)
-      throw PackError(written.error().text);
-    return;
-  }
-  Image packed = packer.packImage(*frame, arg);
+  if (!frame) return Error{"cannot decode frame " + arg.userPathOf(input)};
+  // Without masks to place, each packed row goes to the file as it is made.
+  if (!arg.isZuxx) return packer.writePacked(*frame, arg, output, speed);
+  Result<Image> packed = packer.packImage(*frame, arg);
+  if (!packed) return packed.error();
   // The full-size frame goes as soon as it is packed.
   frame.reset();
   lease.shrinkTo(keptBytes);
-  if (auto entry = maskTool.createMaskFrame(index, arg, packed)) arg.frameList.append(std::move(*entry));
-  if (Status written = ImageUtil::writePng(packed, output, speed); !written) throw PackError(written.error().text);
+  if (auto entry = maskTool.createMaskFrame(index, arg, *packed)) arg.frameList.append(std::move(*entry));
+  return ImageUtil::writePng(*packed, output, speed);
 }
 
 }  // namespace zov

@@ -18,6 +18,7 @@
 #include "common/common_arg.h"
 #include "common/image.h"
 #include "common/image_util.h"
+#include "common/result.h"
 #include "common/zux_types.h"
 #include "engine/bilinear_scaler.h"
 #include "engine/get_mask_frame.h"
@@ -32,15 +33,15 @@ class FramePacker {
   //    " is empty" (tag "AnimTool") and writes nothing.
   //  - A frame larger than the colour area gives its top-left block to the
   //    colour area, while the alpha area (scale below 1) reduces the whole frame.
-  //  - Throws PackError (a std::runtime_error; what() is the message the
-  //    worker logs after "createFrame[i] error:") when the input frame does
-  //    not decode, has a header no frame can have (ImageUtil::checkFrameSize),
-  //    is smaller than the colour area, an area lies outside the video size,
-  //    a mask frame does not decode, or the file cannot be written.
-  //    A frame whose masks were placed before a failed write has already
-  //    appended its frame-list entry.
-  // Path rules may throw PathError for an unusable input path.
-  static void createFrame(const FramePacker& packer, const GetMaskFrame& maskTool, CommonArg& arg, int index);
+  //  - Returns an Error (the message the worker logs after
+  //    "createFrame[i] error:") when the input frame does not decode, has a
+  //    header no frame can have (ImageUtil::checkFrameSize), is smaller than
+  //    the colour area, an area lies outside the video size, or the file
+  //    cannot be written. A frame whose masks were placed before a failed
+  //    write has already appended its frame-list entry.
+  // The mask placement throws PackError for a mask frame that does not
+  // decode, and path rules may throw PathError for an unusable input path.
+  static Status createFrame(const FramePacker& packer, const GetMaskFrame& maskTool, CommonArg& arg, int index);
 
   // Writes one source block into one area of the destination, row by row:
   // with `alpha` set, opaque grey of the source alpha; else the colour times
@@ -51,19 +52,23 @@ class FramePacker {
                  std::int32_t sourceStride) const;
 
   // The packed frame of a decoded input frame, without files: what
-  // createFrame writes, minus the masks.
-  Image packImage(const Image& frame, const CommonArg& arg) const;
+  // createFrame writes, minus the masks. An Error when the frame does not
+  // fit the layout (smaller than an area, an area outside the video size).
+  Result<Image> packImage(const Image& frame, const CommonArg& arg) const;
 
   // The rows of packImage, made one at a time from top to bottom without
-  // holding the packed frame. Construction throws PackError where packImage
-  // would. The frame and the CommonArg must outlive it.
+  // holding the packed frame. The frame and the CommonArg must outlive it.
   class Rows {
    public:
-    Rows(const FramePacker& packer, const Image& frame, const CommonArg& arg);
+    // The rows of the frame, or the Error packImage would give.
+    static Result<Rows> start(const FramePacker& packer, const Image& frame, const CommonArg& arg);
     // The next packed row into arg.videoW words.
     void next(std::uint32_t* row);
 
    private:
+    // Only after the layout has been checked: the rows are written unchecked.
+    Rows(const FramePacker& packer, const Image& frame, const CommonArg& arg);
+
     const FramePacker& packer_;
     const Image& frame_;
     FrameRect rgb_, alpha_;

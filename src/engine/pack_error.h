@@ -1,7 +1,8 @@
-// The failure of one packing step (an input frame or mask frame that does not
-// decode, a frame smaller than its area, a packed frame that cannot be
-// written). The frame workers catch it and log its message; while the masks
-// are measured it ends the validation and reaches the front end.
+// The failure of a step around the masks (a mask frame or the first frame
+// that does not decode, a packed frame the masks do not fit). A frame worker
+// logs its message as that frame's failure; while the masks are measured it
+// ends the validation and reaches the front end. The frame packing's own
+// failures are returned as Errors.
 #pragma once
 
 #include <stdexcept>

@@ -12,6 +12,8 @@ namespace zov {
 
 unsigned defaultParallelism() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
 
+unsigned resizingParallelism() { return std::max(1u, std::thread::hardware_concurrency()); }
+
 void parallelFor(std::size_t count, unsigned threads, const std::function<bool(std::size_t)>& body) {
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};

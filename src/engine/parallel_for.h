@@ -7,8 +7,14 @@
 
 namespace zov {
 
-// The number of threads parallelFor uses by default: the processor's, at most 8.
+// How many threads each kind of the engine's work runs on. Packing the frames
+// has its own AnimTool::kWorkers (eight) workers, each with a fixed range.
+//
+// Measuring the mask frames: the processor's threads, at most 8.
 unsigned defaultParallelism();
+// Compatibility resizing: every processor thread. A streamed image holds about
+// 1 MB, and nothing else of the conversion runs while the frames are scaled.
+unsigned resizingParallelism();
 
 // Calls body(i) for every i in [0, count) on up to `threads` threads, the
 // calling one included; indices are claimed in ascending order, so when body

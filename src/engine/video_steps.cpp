@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -23,12 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kTag = "AnimTool";
-
-// A tool step that could not run at all (the program cannot be started, a
-// file cannot be written): ends the video road with "createVideo error:".
-struct StepError {
-  std::string message;
-};
 
 // Whether the file begins with an MP4 box header: a size of at least 8 (or 0
 // for "to the end", 1 for a 64-bit size) and a type of four printable letters.
@@ -66,16 +59,34 @@ bool productLeft(const std::string& tool, const std::string& product, ProductChe
   return false;
 }
 
-// product, when given, must pass check afterwards: a tool that exits with 0
-// and leaves an empty file has failed all the same.
-bool runStep(const std::vector<std::string>& argv, const std::string& step, const std::string& product = "",
-             ProductCheck check = mp4Problem) {
+// Whether a tool step that ran succeeded, its result line logged; an Error
+// when the program could not run at all (it cannot be started), which ends
+// the road with "createVideo error:" and no clean-up. product, when given,
+// must pass check afterwards: a tool that exits with 0 and leaves an empty
+// file has failed all the same.
+Result<bool> runStep(const std::vector<std::string>& argv, const std::string& step, const std::string& product = "",
+                     ProductCheck check = mp4Problem) {
   auto code = ProcessUtil::run(argv);
-  if (!code) throw StepError{code.error().text};
+  if (!code) return code.error();
   bool ok = *code == 0;
   if (ok && !product.empty()) ok = productLeft(argv[0], product, check);
   LogUtil::logInfo(kTag, step + " result=" + (ok ? "success" : "fail"));
   return ok;
+}
+
+bool succeeded(const Result<bool>& step) { return step && *step; }
+
+// A step of the video road; when it ran and failed, its "fail" line and the
+// removal of the temporary files. Its "run" line comes before the argument
+// list is made: making it may throw.
+Result<bool> runVideoStep(const CommonArg& arg, const std::vector<std::string>& argv, const std::string& step,
+                          const std::string& product = "") {
+  Result<bool> ran = runStep(argv, step, product);
+  if (ran && !*ran) {
+    LogUtil::logInfo(kTag, step + " fail");
+    cleanTempFiles(arg);
+  }
+  return ran;
 }
 
 // ffmpeg reads "%" in an image pattern as the start of a number field.
@@ -208,53 +219,48 @@ void cleanTempFiles(const CommonArg& arg) {
   fs::remove(w + std::string(kConfigBoxName), ec);
 }
 
+namespace {
+
+// The video road: true when the product was made, false when a step failed
+// after logging why, an Error when a step could not run at all.
+Result<bool> makeZov(CommonArg& arg) {
+  const std::string w = arg.getWorkOutputDir();
+  if (!writeConfig(arg, w + std::string(kConfigJsonName))) {
+    LogUtil::logError(kTag, "createZuxcJson error io");
+    LogUtil::logError(kTag, "createVideo error:null");
+    return false;
+  }
+  if (!allPackedFramesPresent(arg)) return false;
+
+  LogUtil::logInfo(kTag, "run createZov");
+  if (Result<bool> encoded = runVideoStep(arg, encodeArgs(arg), "createZov"); !succeeded(encoded)) return encoded;
+  std::string video = w + std::string(kTmpVideoName);
+  if (arg.hasAudio()) {
+    LogUtil::logInfo(kTag, "run mergeAudio2Zov");
+    if (Result<bool> merged = runVideoStep(arg, mergeAudioArgs(arg), "mergeAudio2Zov"); !succeeded(merged))
+      return merged;
+    video = w + std::string(kTmpVideoAudioName);
+  }
+
+  const Result<std::string> box = ZovBoxTool::writeBoxFile(w + std::string(kConfigJsonName), w);
+  if (!box) return box.error();
+  LogUtil::logInfo(kTag, "run mergeBin2Zov");
+  const std::string product = w + arg.getOutputFileName();
+  const std::vector<std::string> insert = {textOrNull(arg.mp4editCmd), "--insert", ":" + *box + ":3", video, product};
+  if (Result<bool> inserted = runVideoStep(arg, insert, "mergeBin2Zov", product); !succeeded(inserted)) return inserted;
+  cleanTempFiles(arg);
+  const auto md5 = Md5Util::writeMd5(product, w);
+  LogUtil::logInfo(kTag, "md5=" + (md5 ? *md5 : std::string("null")));
+  return true;
+}
+
+}  // namespace
+
 bool createZov(CommonArg& arg) {
   try {
-    const std::string w = arg.getWorkOutputDir();
-    if (!writeConfig(arg, w + std::string(kConfigJsonName))) {
-      LogUtil::logError(kTag, "createZuxcJson error io");
-      LogUtil::logError(kTag, "createVideo error:null");
-      return false;
-    }
-    if (!allPackedFramesPresent(arg)) return false;
-
-    LogUtil::logInfo(kTag, "run createZov");
-    if (!runStep(encodeArgs(arg), "createZov")) {
-      LogUtil::logInfo(kTag, "createZov fail");
-      cleanTempFiles(arg);
-      return false;
-    }
-
-    std::string video = w + std::string(kTmpVideoName);
-    if (arg.hasAudio()) {
-      LogUtil::logInfo(kTag, "run mergeAudio2Zov");
-      if (!runStep(mergeAudioArgs(arg), "mergeAudio2Zov")) {
-        LogUtil::logInfo(kTag, "mergeAudio2Zov fail");
-        cleanTempFiles(arg);
-        return false;
-      }
-      video = w + std::string(kTmpVideoAudioName);
-    }
-
-    auto box = ZovBoxTool::writeBoxFile(w + std::string(kConfigJsonName), w);
-    if (!box) throw StepError{box.error().text};
-    // Without a box file there is nothing to insert: mp4edit is not run with a made-up path.
-    if (!box->has_value()) throw StepError{"the box file was not written"};
-    LogUtil::logInfo(kTag, "run mergeBin2Zov");
-    const std::string product = w + arg.getOutputFileName();
-    const std::vector<std::string> insert = {textOrNull(arg.mp4editCmd), "--insert", ":" + **box + ":3", video,
-                                             product};
-    if (!runStep(insert, "mergeBin2Zov", product)) {
-      LogUtil::logInfo(kTag, "mergeBin2Zov fail");
-      cleanTempFiles(arg);
-      return false;
-    }
-    cleanTempFiles(arg);
-    const auto md5 = Md5Util::writeMd5(product, w);
-    LogUtil::logInfo(kTag, "md5=" + (md5 ? *md5 : std::string("null")));
-    return true;
-  } catch (const StepError& e) {
-    LogUtil::logError(kTag, "createVideo error:" + e.message);
+    const Result<bool> made = makeZov(arg);
+    if (!made) LogUtil::logError(kTag, "createVideo error:" + made.error().text);
+    return succeeded(made);
   } catch (const std::exception& e) {
     LogUtil::logError(kTag, std::string("createVideo error:") + e.what());
   }
@@ -275,15 +281,15 @@ bool createZovByConvertor(CommonArg& arg) {
     const std::string shown =
         !converter.empty() && converter[0] == '/' ? converter : fs::current_path().string() + "/" + converter;
     LogUtil::logInfo(kTag, "run createZov" + shown);
-    const bool ok = runStep({converter, arg.getFramesDir(), std::to_string(arg.fps)}, "createZov",
-                            arg.getFinalFilePath(), converterProductProblem);
-    if (!ok) LogUtil::logInfo(kTag, "createZov fail");
+    const Result<bool> ran = runStep({converter, arg.getFramesDir(), std::to_string(arg.fps)}, "createZov",
+                                     arg.getFinalFilePath(), converterProductProblem);
+    if (!ran) {
+      LogUtil::traceError(kTag, ran.error().text, "createVideo error:" + ran.error().text);
+      return false;
+    }
+    if (!*ran) LogUtil::logInfo(kTag, "createZov fail");
     cleanTempFiles(arg);
-    return ok;
-  } catch (const StepError& e) {
-    std::fprintf(stderr, "AnimTool: %s\n", e.message.c_str());
-    LogUtil::logError(kTag, "createVideo error:" + e.message);
-    return false;
+    return *ran;
   } catch (...) {
     printCaught("AnimTool createZovByConvertor", std::current_exception());
     return false;

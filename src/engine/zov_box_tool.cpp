@@ -17,12 +17,13 @@ namespace {
 constexpr std::string_view kTag = "ZovBoxTool";
 }
 
-Result<std::optional<std::string>> writeBoxFile(std::string_view configPath, std::string_view folder) {
+Result<std::string> writeBoxFile(std::string_view configPath, std::string_view folder) {
   std::error_code ec;
   const fs::path config{std::string(configPath)};
   if (!fs::is_regular_file(config, ec)) {
     LogUtil::logInfo(kTag, "input file not exist");
-    return std::optional<std::string>();
+    // Without a box file there is nothing to insert: mp4edit is not run with a made-up path.
+    return Error{"the box file was not written"};
   }
   const std::uintmax_t length = fs::file_size(config, ec);
   if (ec) return Error{"cannot read the size of " + config.string() + ": " + ec.message()};
@@ -51,7 +52,7 @@ Result<std::optional<std::string>> writeBoxFile(std::string_view configPath, std
   // The header promised a size: a file that changed while being copied would make a broken box.
   if (copied != length) return Error{"the configuration changed while it was copied: " + config.string()};
   LogUtil::logInfo(kTag, "success");
-  return std::optional<std::string>(absolutePath(boxPath));
+  return absolutePath(boxPath);
 }
 
 }  // namespace zov::ZovBoxTool

@@ -114,6 +114,19 @@ TEST(AnimTool, AFrameThatFailsToPackFailsTheVideoOnce) {
   EXPECT_EQ(run.log.find("run createZov"), std::string::npos);  // ffmpeg never ran on a gap
 }
 
+TEST(AnimTool, AFailedResizeIsWarnedAndTheConversionGoesOn) {
+  const std::string dir = test::makeScratchDir("anim-noresize");
+  test::makeSoftAlphaFrames(dir + "/frames", 3, 1200, 20);
+  test::writeFile(dir + "/frames/001.png", "not a picture");
+  testing::internal::CaptureStderr();
+  const Conversion run = convert(pngRecord(dir + "/frames"));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(run.listener->errors, 1);
+  EXPECT_NE(run.log.find("W AnimTool resize failed\xEF\xBC\x8Cso jump over compatibility mode!\n"), std::string::npos)
+      << run.log;
+  EXPECT_NE(run.log.find("E AnimTool createFrame[1] error:"), std::string::npos) << run.log;
+}
+
 TEST(AnimTool, ToolThatCannotStartEndsWithOneError) {
   const std::string dir = test::makeScratchDir("anim-noffmpeg");
   test::makeSoftAlphaFrames(dir + "/frames", 3, 520, 60);
@@ -123,6 +136,24 @@ TEST(AnimTool, ToolThatCannotStartEndsWithOneError) {
   EXPECT_EQ(run.listener->errors, 1);
   EXPECT_NE(run.log.find("I AnimTool run createZov\nE AnimTool createVideo error:"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("createZov result="), std::string::npos);
+}
+
+// On the converter road the reason is also traced on standard error, once.
+TEST(AnimTool, ConverterThatCannotStartIsTracedAndLoggedOnce) {
+  const std::string dir = test::makeScratchDir("anim-noconverter");
+  test::makeSoftAlphaFrames(dir + "/frames", 2, 100, 100);
+  auto arg = pngRecord(dir + "/frames");
+  arg->converterCmd = dir + "/no-converter-here";
+  testing::internal::CaptureStderr();
+  const Conversion run = convert(arg);
+  const std::string trace = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(run.listener->errors, 1);
+  const std::vector<std::string> errors = test::LogRecorder::instance().linesStartingWith("E AnimTool ");
+  ASSERT_EQ(errors.size(), 1u) << run.log;
+  const std::string prefix = "E AnimTool createVideo error:";
+  ASSERT_EQ(errors[0].rfind(prefix, 0), 0u) << errors[0];
+  EXPECT_NE(errors[0].find("no-converter-here"), std::string::npos) << errors[0];
+  EXPECT_EQ(trace, "AnimTool: " + errors[0].substr(prefix.size()) + "\n");
 }
 
 }  // namespace
@@ -142,6 +173,8 @@ TEST(AnimTool, ADynamicItemWithoutMaskSaysWhy) {
   arg.srcList.items.back().srcTag = "logo";
   test::LogRecorder::instance().clear();
   EXPECT_FALSE(AnimTool::checkSrc(arg));
+  EXPECT_TRUE(test::LogRecorder::instance().contains("I AnimTool zuxx error: src\xEF\xBC\x9A" +
+                                                     arg.srcList.items.back().toJson()));
   EXPECT_TRUE(
       test::LogRecorder::instance().contains("E AnimTool dynamic item \"logo\": its mask folder logo has no 000.png"));
 }

@@ -10,7 +10,6 @@
 #include "common/picture_budget.h"
 #include "engine/bilinear_scaler.h"
 #include "engine/common_arg_tool.h"
-#include "engine/pack_error.h"
 #include "inputs/png_cache.h"
 #include "packing_test_util.h"
 #include "support/test_support.h"
@@ -84,7 +83,7 @@ TEST_F(PackImageTest, HalfScaleAlphaIsABilinearReductionOfTheWholeFrame) {
   alpha(1, 1, 0), alpha(2, 1, 40), alpha(1, 2, 80), alpha(2, 2, 120);      // mean 60
   alpha(5, 1, 200), alpha(6, 1, 200), alpha(5, 2, 200), alpha(6, 2, 200);  // mean 200
   alpha(3, 1, 255), alpha(0, 3, 255), alpha(7, 0, 255);                    // outside both samples
-  const Image packed = packer_.packImage(frame, arg_);
+  const Image packed = packer_.packImage(frame, arg_).value();
   ASSERT_EQ(packed.width, 16);
   ASSERT_EQ(packed.height, 16);
   for (int y = 0; y < 16; ++y)
@@ -101,7 +100,7 @@ TEST_F(PackImageTest, FullScaleAlphaCopiesTheColourAreasAlpha) {
   layout(3, 2, 1.0f);  // alpha area (0, 6, 3, 2)
   Image frame(3, 2, 0x80FF0000);
   frame.set(2, 1, 0);
-  const Image packed = packer_.packImage(frame, arg_);
+  const Image packed = packer_.packImage(frame, arg_).value();
   EXPECT_EQ(packed.at(0, 0), 0xFF800000u);
   EXPECT_EQ(packed.at(0, 6), 0xFF808080u);
   EXPECT_EQ(packed.at(2, 1), 0xFF000000u);
@@ -111,15 +110,20 @@ TEST_F(PackImageTest, FullScaleAlphaCopiesTheColourAreasAlpha) {
 TEST_F(PackImageTest, AFrameOnePixelWideHasNoAlphaAreaToDraw) {
   layout(1, 40, 0.5f);
   EXPECT_EQ(arg_.aFrame.w, 0);
-  const Image packed = packer_.packImage(Image(1, 40, 0xFFFFFFFF), arg_);
+  const Image packed = packer_.packImage(Image(1, 40, 0xFFFFFFFF), arg_).value();
   EXPECT_EQ(packed.at(0, 0), 0xFFFFFFFFu);
 }
 
 TEST_F(PackImageTest, FramesSmallerThanTheColourAreaFail) {
   layout(100, 60, 0.5f);
-  EXPECT_THROW(packer_.packImage(Image(99, 60), arg_), PackError);
+  const auto failure = [&](const Image& frame) {
+    const Result<Image> packed = packer_.packImage(frame, arg_);
+    return packed ? std::string("packed") : packed.error().text;
+  };
+  EXPECT_EQ(failure(Image(99, 60)), "the frame of 99x60 is smaller than the colour area 100x60");
   arg_.aFrame.x = arg_.videoW;  // outside the video
-  EXPECT_THROW(packer_.packImage(Image(100, 60), arg_), PackError);
+  EXPECT_EQ(failure(Image(100, 60)), "the alpha area " + arg_.aFrame.toJson() + " lies outside the video size " +
+                                         std::to_string(arg_.videoW) + "x" + std::to_string(arg_.videoH));
 }
 
 TEST_F(PackImageTest, WritingRowByRowGivesThePackedImage) {
@@ -133,7 +137,7 @@ TEST_F(PackImageTest, WritingRowByRowGivesThePackedImage) {
     for (auto& p : frame.pixels) p = (seed = seed * 1664525u + 1013904223u);
     const std::string path = dir + "/packed.png";
     ASSERT_TRUE(packer_.writePacked(frame, arg_, path, ImageUtil::PngSpeed::kStoredOpaque).ok());
-    EXPECT_EQ(test::readImage(path), packer_.packImage(frame, arg_)) << w << "x" << h << " at " << scale;
+    EXPECT_EQ(test::readImage(path), packer_.packImage(frame, arg_).value()) << w << "x" << h << " at " << scale;
   }
 }
 
@@ -159,7 +163,7 @@ TEST_F(CreateFrameTest, WritesThePackedFrameUnderTheSameName) {
   test::writeImage(frames_ + "000.png", Image(20, 10, 0xFF102030));
   test::writeImage(frames_ + "007.png", Image(20, 10, 0x80FFFFFF));
   checkForVideo();
-  FramePacker::createFrame(packer_, masks_, arg_, 7);
+  ASSERT_TRUE(FramePacker::createFrame(packer_, masks_, arg_, 7).ok());
   const Image packed = test::readImage(arg_.getPackedFramesDir() + "007.png");
   EXPECT_EQ(packed.width, arg_.videoW);
   EXPECT_EQ(packed.at(0, 0), 0xFF808080u);
@@ -173,13 +177,13 @@ TEST_F(CreateFrameTest, AMissingFrameIsLoggedAndWritesNothing) {
   arg_.isZuxx = true;
   arg_.srcList.items.push_back(test::maskSource(masks));
   checkForVideo();
-  FramePacker::createFrame(packer_, masks_, arg_, 3);
+  ASSERT_TRUE(FramePacker::createFrame(packer_, masks_, arg_, 3).ok());
   EXPECT_TRUE(LogRecorder::instance().contains("I AnimTool frameIndex=3 is empty"));
   EXPECT_FALSE(fs::exists(arg_.getPackedFramesDir() + "003.png"));
   EXPECT_EQ(arg_.frameList.size(), 0u);
 
   test::writeImage(frames_ + "003.png", Image(20, 10, 0xFF102030));
-  FramePacker::createFrame(packer_, masks_, arg_, 3);
+  ASSERT_TRUE(FramePacker::createFrame(packer_, masks_, arg_, 3).ok());
   ASSERT_EQ(arg_.frameList.size(), 1u);
   EXPECT_EQ(arg_.frameList.snapshot()[0].obj[0].mFrame, (FrameRect{14, 14, 4, 4}));
 }
@@ -195,7 +199,7 @@ TEST_F(CreateFrameTest, ALargerFrameGivesItsTopLeftBlockToTheColourAndItsWholeTo
   for (int y = 0; y < 320; ++y)
     for (int x = 0; x < 560; ++x) larger.set(x, y, packArgb(100 + x % 100, x % 256, y % 256, 77));
   test::writeImage(frames_ + "003.png", larger);
-  FramePacker::createFrame(packer_, masks_, arg_, 3);
+  ASSERT_TRUE(FramePacker::createFrame(packer_, masks_, arg_, 3).ok());
 
   const Image packed = test::readImage(arg_.getPackedFramesDir() + "003.png");
   for (int y = 0; y < 320; ++y)
@@ -226,12 +230,9 @@ TEST_F(CreateFrameTest, UndecodableSmallerAndForgedFramesFail) {
         {3, "frame /input/packing/003.png claims 16000x16000 pixels, more than its 1029 bytes can hold"},
         {4,
          "frame /input/packing/004.png is 20000x20000, outside 1 to 16384 pixels a side or over 268435456 pixels"}}) {
-    try {
-      FramePacker::createFrame(packer_, masks_, arg_, index);
-      ADD_FAILURE() << index << " packed";
-    } catch (const PackError& e) {
-      EXPECT_EQ(std::string(e.what()), message);
-    }
+    const Status packed = FramePacker::createFrame(packer_, masks_, arg_, index);
+    ASSERT_FALSE(packed.ok()) << index << " packed";
+    EXPECT_EQ(packed.error().text, message);
     EXPECT_FALSE(fs::exists(arg_.getPackedFramesDir() + frameFileName(index))) << index;
   }
   EXPECT_EQ(PictureBudget::process().inUse(), 0u);
@@ -255,11 +256,7 @@ TEST(FramePackerGlow, SoftAlphaAnimationPacksOnEightWorkers) {
   for (int k = 0; k < 8; ++k)
     workers.emplace_back([&, k] {
       for (int i = k; i < arg.totalFrame; i += 8) {
-        try {
-          FramePacker::createFrame(packer, masks, arg, i);
-        } catch (...) {
-          ++failures;
-        }
+        if (!FramePacker::createFrame(packer, masks, arg, i).ok()) ++failures;
       }
     });
   for (auto& w : workers) w.join();

@@ -117,6 +117,20 @@ TEST_F(ResizeFrameTest, ReportsWhyNothingWasDone) {
   EXPECT_FALSE(fs::exists(frames_ + "Raw"));
 }
 
+// The user's name of the frame in both; the trace is the last line on standard error.
+TEST_F(ResizeFrameTest, AnUndecodableFirstFrameIsTracedAndLoggedOnce) {
+  test::writeFile(frames_ + "/000.png", "no picture");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(PNGResizer(1080, arg_, 1400).resizeFrame());
+  const std::string trace = testing::internal::GetCapturedStderr();
+  const std::string why = "cannot decode the first frame /input/big/000.png";
+  EXPECT_EQ(errors(), std::vector<std::string>{"E PNGResizer [resizeFrame] failed with :" + why});
+  const std::string line = "PNGResizer: " + why + "\n";
+  ASSERT_GE(trace.size(), line.size()) << trace;
+  EXPECT_EQ(trace.substr(trace.size() - line.size()), line) << trace;
+  EXPECT_FALSE(fs::exists(frames_ + "Raw"));
+}
+
 TEST_F(ResizeFrameTest, AFailedFrameStopsBeforeAnySwap) {
   test::writeImage(frames_ + "/000.png", Image(1500, 10));
   test::writeFile(frames_ + "/001.png", "broken");

@@ -21,9 +21,8 @@ TEST(ZovBoxTool, WrapsTheConfigurationIntoOneBox) {
     auto box = ZovBoxTool::writeBoxFile(dir + "/zuxc.json", dir + "/out/new/");
     EXPECT_EQ(test::LogRecorder::instance().lines(), std::vector<std::string>{"I ZovBoxTool success"});
     ASSERT_TRUE(box.ok());
-    ASSERT_TRUE(box->has_value());
-    EXPECT_EQ(**box, dir + "/out/new/zuxc.bin");
-    const std::string bytes = test::readFile(**box);
+    EXPECT_EQ(*box, dir + "/out/new/zuxc.bin");
+    const std::string bytes = test::readFile(*box);
     ASSERT_EQ(bytes.size(), length + 8);
     const std::uint32_t size = std::uint32_t(std::uint8_t(bytes[0])) << 24 |
                                std::uint32_t(std::uint8_t(bytes[1])) << 16 |
@@ -40,8 +39,8 @@ TEST(ZovBoxTool, MissingConfigurationGivesNoBox) {
   test::LogRecorder::instance().clear();
   auto box = ZovBoxTool::writeBoxFile(dir + "/zuxc.json", dir + "/");
   EXPECT_EQ(test::LogRecorder::instance().lines(), std::vector<std::string>{"I ZovBoxTool input file not exist"});
-  ASSERT_TRUE(box.ok());
-  EXPECT_FALSE(box->has_value());
+  ASSERT_FALSE(box.ok());
+  EXPECT_EQ(box.error().text, "the box file was not written");
   EXPECT_FALSE(std::filesystem::exists(dir + "/zuxc.bin"));
 }
 
