@@ -3,6 +3,7 @@
 #include "cli/command_arg.h"
 #include "cli/zov_command.h"
 #include "common/json_util.h"
+#include "support/test_support.h"
 
 namespace zov {
 namespace {
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ValueCase{"ScaleZero", R"("fps":10,"scale":0)", 10, 0.5f, "bad scale:0.0,"},
                     ValueCase{"ScaleTwoPasses", R"("fps":10,"scale":2)", 10, 2.0f, ""},
                     ValueCase{"FpsHuge", R"("fps":1e30,"scale":1)", 25, 1.0f, "bad fps:2147483647,"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(CommandArg, ResourceTypesAndInputPath) {
   EXPECT_FALSE(parse(R"({"resourceType":"PNG","inputPath":"/x"})").arg);

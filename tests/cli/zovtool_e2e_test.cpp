@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ZovtoolRate,
                                          RateCase{"HighestStored", 1001000, 1001000, ""},
                                          RateCase{"AboveWhatIsStored", 1001001, 25,
                                                   "ZovCommand\tWarning:bad fps:1001001, and use default value:25\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 struct FailureCase {
   const char* name;
@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "QazCache\tError:cannot copy /"},
         FailureCase{"MissingWebp", "-configPath cmd.json", R"({"resourceType":"webp","inputPath":"a.webp"})",
                     "Execute CMD err: onError"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 // Runs with a tool folder of its own, in which one program is a shell script.
 class ZovtoolWithScript : public ZovtoolRun {
@@ -346,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     "exit 2\n",
                                     R"({"resourceType":"png","inputPath":"frames","fps":12})",
                                     {"AnimTool\tcreateZov result=fail\nAnimTool\tcreateZov fail\n"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST_F(ZovtoolWithScript, ConverterRoadPassesTheFramesFolderAndTheRate) {
   test::makeSoftAlphaFrames(work_ + "/small", 3, 120, 90);
@@ -391,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(OutputDirCase{"GivenTwice", "-outputDir first -outputDir second", "first/small.wymp4", false},
                     OutputDirCase{"LastWithoutFolder", "-outputDir", "output/small.wymp4", false},
                     OutputDirCase{"CannotBeMade", "-outputDir blocker/sub", "output/small.wymp4", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST_F(ZovtoolRun, UndeliverableProductEndsWithMinusOneAndKeepsTheWorkFiles) {
   test::makeSoftAlphaFrames(work_ + "/frames", 2, 520, 60);

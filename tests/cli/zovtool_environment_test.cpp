@@ -432,7 +432,7 @@ INSTANTIATE_TEST_SUITE_P(
                 kConvert, 255,
                 "AnimTool\tError:createVideo error:Cannot run program \"./mac/ZADORedurivod\": No such file",
                 [](ZovtoolEnvironment& e) { EXPECT_FALSE(fs::exists(e.path("out/frames.wymp4"))); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 }  // namespace
 }  // namespace zov

@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ClipTimingCase{"OneClipFromTheStartLongerThanTheVideo", {{"a", 0, 12, std::nullopt}}, 8.0},
                     ClipTimingCase{"OneClipEndingPastTheVideo", {{"a", 0, 12, 200}}, 8.0},
                     ClipTimingCase{"LaterClipEndingEarly", {{"a", 20, 6, 80}}, 4.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST_F(ZovtoolSvga, OverlappingClipsMixIntoOneSoundtrackAsLongAsTheVideo) {
   // A 440 Hz clip of 4 s from frame 0 and a 660 Hz clip of 6 s from frame 60
@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(Items, ZovtoolSvgaEmptyMask,
                                                        " has this tag"},
                                          EmptyMaskCase{"SpriteOutsideTheViewBox", "", "far",
                                                        " with this tag never shows a picture inside the view box"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 TEST_F(ZovtoolSvga, SmallSilentMoviesGoToTheConverterEnlarged) {
   const auto alarm = convert(R"({"resourceType":"svga","inputPath":")" + sample("alarm_1x-json-zip.svga") +
@@ -352,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "the archive holds no movie.binary or movie.spec at its top level"},
                     DamagedCase{"LinkEntry", "link_entry.svga",
                                 "the archive's movie.binary is a symbolic link, not a movie"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 }  // namespace
 }  // namespace zov

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"DottedName", 2, "/my.anim.svga", false, 2.0f, false, "{Z}/my.anim/zov_frames/",
                  "{Z}/my.anim/zov_frames/output/", "my.anim.mp4", "{Z}/my.anim/zov_frames/output/my.anim.mp4",
                  "/output/"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(CommonArg, OutputFilePathJoinsFolderAsText) {
   CommonArg arg;

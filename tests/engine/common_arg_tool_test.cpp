@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  112,
                                  112,
                                  std::nanf("")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(CommonArgToolLayout, SizesBeyond32BitsAreExactIn64BitsAndPlacesSaturate) {
   constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();

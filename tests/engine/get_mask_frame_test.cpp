@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"W GetMaskFrame frameIndex[0] no more space in hor ,so scale with :0.26666668 in this line for "
                    "src=1, mFrame:[288,104,16,16]"},
                   {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST_F(MaskTest, MeasuringGrowsTheHeightWhenNoRoomIsLeft) {
   CommonArg& arg = arg_;

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{
             "Interlaced", makePng(2, 1, 8, 6, {{1, 2, 3, 4}, {5, 6, 7, 8}}, {}, {}, true), {0x04010203, 0x08050607}},
         DecodeCase{"Bmp", makeBmp(2, 2, 9, 8, 7), {0xFF090807, 0xFF090807, 0xFF090807, 0xFF090807}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(ImageUtil, PngRoundTripKeepsStraightArgbAtEverySpeed) {
   Image image(37, 5);
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         SpeedCase{"WorkFramesWithAlpha", 750, 750, 120, false, ImageUtil::PngSpeed::kStored},
         SpeedCase{"WorkFramesWithAlphaPastTheLimit", 1056, 1400, 200, false, ImageUtil::PngSpeed::kFast},
         SpeedCase{"OneFrameBeyondTheLimitAlone", 16384, 16384, 1, false, ImageUtil::PngSpeed::kFast}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(ImageUtil, FormatIsChosenByContentNotBySuffix) {
   const auto bmp = ImageUtil::read(writeBytes("picture.png", makeBmp(3, 2, 1, 2, 3)));
@@ -326,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(ImageUtil, FrameSize,
                              FrameSizeCase{
                                  "ForgedHuge", forged(20000, 20000),
                                  "is 20000x20000, outside 1 to 16384 pixels a side or over 268435456 pixels"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 TEST(ImageUtil, TheDensestRealFrameDecodes) {
   const auto image = ImageUtil::read(writeBytes("blank.png", blankPng(4096, 4096, 8, 6, 4)));
@@ -428,7 +428,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ClaimedSize,
                              ClaimCase{"ForgedHeader", 16000, 16000, 400, 400, false},
                              ClaimCase{"AreaPastAnyClaim", 2147483647, 2147483647, std::int64_t(1) << 40,
                                        std::int64_t(1) << 40, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 TEST(ImageUtil, ClaimRefusalGivesTheSizeAndTheLimit) {
   const Status refused = ImageUtil::checkClaimedSize(ImageUtil::PictureSize{16000, 16000, 1000, true}, 400, 400);

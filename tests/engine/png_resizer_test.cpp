@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(PNGResizer, ResizeFactor,
                                            FactorCase{"FullHd", 1920, 1080, 0.5f, "0.5500004"},
                                            FactorCase{"Square1080", 1080, 1080, 0.5f, "0.6600003"},
                                            FactorCase{"TenthStep", 1167, 100, 0.0f, "0.9100001"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 TEST(PNGResizer, TheSearchEndsAtTheFirstFactorBelowZero) {
   EXPECT_EQ(floatText(PNGResizer::chooseFactor(100, 100, 0.5f, 0, 0)), "-0.009999329");

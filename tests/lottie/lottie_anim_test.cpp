@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "{\"assets\":[" + kAsset + "],\"layers\":[" +
                          layer(1, R"({"p":{"a":0,"k":[0,0]},"a":{"k":[0,0]},"r":{"a":0,"k":45},"o":{"k":50}})") + "]}",
                      true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(LottieModel, ReadsNumbersAndTextsByItsRules) {
   const LottieAnim anim = readLottie(R"({"fr":29.97,"w":"300","h":true,"assets":[7,{"id":5,"p":null}],

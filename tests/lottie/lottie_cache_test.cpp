@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "LottieCache\tcreateZov bad lottie json [positionK not array]\n"},
                     RefusalCase{"NoAnchorK", R"({"p":{"k":[0,0]}})",
                                 "LottieCache\tcreateZov bad lottie json [anchorK not array]\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(LottieAlign, CutsWhatFallsOffTheCanvasAndRefusesHugeOnes) {
   const std::string dir = test::makeScratchDir("lottie-align");

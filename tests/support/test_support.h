@@ -22,6 +22,10 @@ std::string buildDir();
 // tests/fixtures/<name>
 std::string fixturePath(std::string_view name);
 
+// Names each case of a parameterised test after its `name` field:
+// INSTANTIATE_TEST_SUITE_P(Table, Suite, testing::ValuesIn(cases), test::caseName).
+inline constexpr auto caseName = [](const auto& info) { return std::string(info.param.name); };
+
 // Runs a command line through the shell (tests only), capturing stdout+stderr.
 struct CommandResult {
   int exitCode = -1;

@@ -1,4 +1,5 @@
 #include "inputs/svga/shape.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Shape, ShapeJsonColour,
                                            ColourCase{"AboveByteRangeFails", {300, 0, 0, 1}, std::nullopt},
                                            ColourCase{"NegativeFails", {-1, 0, 0, 1}, std::nullopt},
                                            ColourCase{"AlphaAboveByteRangeFails", {0, 0, 0, 256}, std::nullopt}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 TEST(ShapeMessage, ColoursScaleInSinglePrecision) {
   using svga2zov::RGBAColor;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
 #include "svga/svga_test_util.h"
 
 namespace zov::svga2zov {
@@ -267,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                     for (int i = 0; i < 200; ++i) s += key(9, 4);
                     return s;
                   }()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 }  // namespace
 }  // namespace zov::svga2zov

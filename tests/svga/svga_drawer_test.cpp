@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Layout, MatrixScale,
                                            ScaleCase{"CollapsedGivesZero", QTransform(1, 2, 2, 4, 0, 0), false, 0},
                                            ScaleCase{"SecondAxisByDefault", QTransform::fromScale(2, 5), false, 5},
                                            ScaleCase{"FirstAxisWhenWidthFits", QTransform::fromScale(2, 5), true, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 TEST(ScaleLayout, FitsTheViewBoxOntoTheEnlargedCanvas) {
   ScaleLayout layout;
@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(Layout, CanvasBounds,
                                            SizeCase{"InfiniteFactor", 100, 100, kInf, std::nullopt},
                                            SizeCase{"HugeFactor", 400, 400, 1e30, std::nullopt},
                                            SizeCase{"NegativeSide", -100, 100, 1.0, std::nullopt}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 // ---- the frame loop
 
@@ -355,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, HdrDecision,
                                            HdrCase{"Audio", 300, 2.0f, false, true, false, 300, "[1.0] [false]"},
                                            HdrCase{"FactorOne", 300, 1.0f, false, false, false, 300, "[1.0] [false]"},
                                            HdrCase{"FlagKept", 300, 1.0f, false, false, true, 300, "[1.0] [true]"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 struct RefusedCase {
   const char* name;
@@ -385,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, RefusedCanvas,
                                            RefusedCase{"HugeFactor", 100, 100, 1e20f},
                                            RefusedCase{"ZeroViewBox", 0, 100, 1.0f},
                                            RefusedCase{"NaNViewBox", kNaN, 100, 1.0f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 // ---- bitmaps, clips and alpha
 
@@ -504,7 +504,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, StrokeColour,
                          ::testing::Values(StrokeColourCase{"OwnColour", kRed, kBlue, kBlue},
                                            StrokeColourCase{"FillColour", kRed, 0, kRed},
                                            StrokeColourCase{"OpaqueWhite", 0, 0, kWhite}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 TEST_F(SVGADrawerTest, ShapeWithoutStylePaintsNothing) {
   SVGAVideoEntity m = movieOf(40, 40, 1);
@@ -647,7 +647,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, Mattes,
                                                       {"a", "m.matte", 0, 0, 40, 40, kRed}},
                                                      {{5, 5, kRed}, {30, 5, 0}},
                                                      {"m.matte"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 TEST_F(SVGADrawerTest, SilhouetteInsideAGroupIsMattedLikeItsPicture) {
   const SVGAVideoEntity m = matteMovie({{"m.matte", std::nullopt, 0, 0, 20, 40, kBlue},

@@ -1,4 +1,5 @@
 #include "inputs/svga/svga_path.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"CubicWithoutMoveFails", "C 1 2 3 4 5 6", std::nullopt},
                       PathCase{"QuadraticWithoutMoveFails", "Q 1 2 3 4", std::nullopt},
                       PathCase{"CloseWithoutMoveFails", "z", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(SVGAPath, NumbersAreReadAsFloats) {
   SVGAPath path("M 0.1 0");

@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {"movie.binary"}},
         ReaderCase{"ZipSignatureAloneIsNoZlibStream", std::string("PK\x03\x04", 4), 0, 25, {}, {}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 struct FailureCase {
   const char* name;
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "the archive's movie.binary is a symbolic link, not a movie"},
         FailureCase{"UnparsableJson", test::zipOf({{"movie.spec", "{\"movie\":"}}), "movie.spec does not parse: "},
         FailureCase{"FailedDrawing", test::deflateZlib(params(30, 2) + kBadSprite), "drawing the frames failed"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 // A long-lived process (the window) can be handed a file from its own work
 // folder, which preparing that folder would delete.

@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 writeFile(dir + "/frames/000.png", "frame");
                                 return std::vector<std::string>{dir + "/frames/"};
                               }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 }  // namespace
 }  // namespace zov::test

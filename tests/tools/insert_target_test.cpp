@@ -1,4 +1,5 @@
 #include "insert_target.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SpecCase{"ParentKeptForCaller", "moov:box:1", InsertTarget{"moov", "box", 1}},
                       SpecCase{"NoColon", "box.bin", std::nullopt}, SpecCase{"NoBoxFile", ":", std::nullopt},
                       SpecCase{"OnlyPosition", "::3", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 }  // namespace
 }  // namespace zov::mp4edit

@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Mp4edit, Mp4editLayout,
                                            LayoutCase{"AudioMoovFirst", "av_faststart.mp4", 3},
                                            LayoutCase{"LargeMdatHeaderPastEnd", "av_mdat64.mp4", 2},
                                            LayoutCase{"MdatToEndOfFile", "av_mdat_to_end.mp4", 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 // A product name as long as the folder allows still has room for the temporary file.
 TEST(Mp4editOutput, WritesTheLongestFileNameTheFolderHolds) {
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Mp4edit, Mp4editPosition,
                          ::testing::Values(PositionCase{"First", "0", 0}, PositionCase{"Second", "1", 1},
                                            PositionCase{"NoPositionAppends", "", 3},
                                            PositionCase{"PastTheEndAppends", "99999999999999999999", 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 struct BadCase {
   const char* name;
@@ -333,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(Mp4edit, Mp4editBadInput,
                                                      return standard(dir, Mp4Inputs::get().path("av.mp4"),
                                                                      out);  // the folder itself
                                                    }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 TEST(Mp4editUsage, RefusesOtherCommandLines) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{mp4editPath()},

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  return b;
                                },
                                "canvas size 20000 x 80 is out of range"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 }  // namespace
 }  // namespace zov

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "inputs/webp_info.h"
+#include "support/test_support.h"
 
 namespace zov {
 namespace {
@@ -127,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BrokenCase{"OffsetBeyond32Bits", "3:  50  40  yes  2147483648  20  70  none  no  1234  lossy\n"},
                     BrokenCase{"SizeNotANumber", "3:  50  40  yes  1  20  70  none  no  12k  lossy\n"},
                     BrokenCase{"BrokenLineAfterGoodOnes", kGood + "2:  50  40  yes  1  2  x  none  no  1  lossy\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 // The reason reaches the user's error line: a damaged file reads differently from a still one.
 TEST(WebpInfo, SaysWhyATextGivesNoFrameRate) {
