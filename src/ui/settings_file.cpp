@@ -266,7 +266,7 @@ void readSettings(const PropertyTable& table, CommonArg& record) {
     };
     readType(kTypeKeys[0]);
     readType(kTypeKeys[1]);
-    record.resMediaType = readInt(get("resMediaType", "0"));
+    record.resMediaType = static_cast<ResourceType>(readInt(get("resMediaType", "0")));
     readType(kTypeKeys[2]);
     readType(kTypeKeys[3]);
   } catch (const std::exception& e) {

@@ -102,8 +102,9 @@ std::string progressText(float fraction) {
 
 FillResult fillRecord(const WindowSnapshot& snapshot, const std::optional<std::string>& path,
                       const RecordContext& context, CommonArg& arg) {
-  arg.resMediaType =
-      snapshot.resourceType >= kResPng && snapshot.resourceType <= kResLottie ? snapshot.resourceType : 0;
+  arg.resMediaType = snapshot.resourceType >= kResPng && snapshot.resourceType <= kResLottie
+                         ? static_cast<ResourceType>(snapshot.resourceType)
+                         : kResNone;
   arg.ffmpegCmd = "ffmpeg";
   arg.mp4editCmd = "mp4edit";
   if (!context.osName.empty()) fillToolPaths(arg, context);
