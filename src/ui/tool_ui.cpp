@@ -22,9 +22,10 @@
 #include "common/app_info.h"
 #include "common/log_util.h"
 #include "common/number_text.h"
+#include "common/path_text.h"
 #include "ui/base_dir_rule.h"
 #include "ui/convert_callback.h"
-#include "ui/editors_and_batch.h"
+#include "ui/dynamic_item_area.h"
 #include "ui/ui_log_sink.h"
 #include "ui/window_record.h"
 
@@ -34,6 +35,8 @@ namespace {
 
 constexpr std::string_view kTag = "ToolUI";
 constexpr const char* kRadioNames[] = {"png", "svga", "webp", "qaz", "lottie"};
+
+bool isPanelType(std::int32_t type) { return type >= kResSvga && type <= kResLottie; }
 
 const char* const kHdrHelpText =
     "HDR ensures the output of WYMP4 animations is more clearer,\n"
@@ -69,7 +72,7 @@ ToolUI::ToolUI(WindowSeams seams)
   applyOsFlag(desktop_->osName());
   UiLogSink::install().attach(this);
   buildLayout();
-  installExtensions();
+  placeItemAreas();
   loadSettings();
 }
 
@@ -142,11 +145,23 @@ void ToolUI::makeFields() {
     c_.radios[i]->setObjectName(QString(kRadioNames[i]) + "Radio");
     c_.sections[i]->setObjectName(QString(kRadioNames[i]) + "Section");
   }
+  // Names by type ("svgaPathField", "svgaBatchCheckBox", ...), by which tests and the smoke run find them.
+  for (std::int32_t type = kResSvga; type <= kResLottie; ++type) {
+    const QString name = kRadioNames[type - 1];
+    panelOf(type).pathField()->setObjectName(name + "PathField");
+    panelOf(type).batchCheckBox()->setObjectName(name + "BatchCheckBox");
+  }
 }
 
-// The dynamic-item editors and the batch run install their hooks and fill
-// their item areas here.
-void ToolUI::installExtensions() { installEditorsAndBatch(*this); }
+// The dynamic-item editors fill the PNG section's container and the SVGA panel's.
+void ToolUI::placeItemAreas() {
+  pngItems_ = new ZuxxUI([this] { return chooseMaskFolder(); });
+  pngItems_->setObjectName("zuxxPanel");
+  c_.pngItemArea->layout()->addWidget(pngItems_);
+  svgaItems_ = new DynamicItemArea(ItemAreaKind::kSvga);
+  svgaItems_->setObjectName("svgaItemEditor");
+  svgaPanel_.itemArea()->layout()->addWidget(svgaItems_);
+}
 
 void ToolUI::buildLayout() {
   auto* box = new QVBoxLayout(this);
@@ -455,7 +470,7 @@ WindowSnapshot ToolUI::readControls() const {
   const InputPanel* panels[] = {&svgaPanel_, &webpPanel_, &qazPanel_, &lottiePanel_};
   for (std::size_t i = 0; i < s.panels.size(); ++i) s.panels[i] = {panels[i]->pathText(), panels[i]->isBatch()};
   const std::int32_t itemType = s.resourceType == kResSvga ? kResSvga : s.resourceType <= kResPng ? kResPng : 0;
-  if (itemType != 0 && extensions_.readItemRows) s.items = extensions_.readItemRows(itemType);
+  if (itemType != 0) s.items = (itemType == kResSvga ? svgaItems_ : pngItems_)->rowValues();
   return s;
 }
 
@@ -545,6 +560,13 @@ void ToolUI::chooseAudioFile() {
   if (auto picked = desktop_->chooseFile(window(), *start)) c_.audioPathField->setText(QString::fromStdString(*picked));
 }
 
+// A PNG row's mask folder: the chooser opens where the frames path points.
+std::optional<std::string> ToolUI::chooseMaskFolder() {
+  const auto start = chooserStartFolder(c_.framesPathField->text().toStdString());
+  if (!start) return std::nullopt;
+  return desktop_->chooseFolder(nullptr, *start);
+}
+
 void ToolUI::onCreateClicked() {
   // At once, on the UI thread: a second click cannot start a second run.
   c_.createButton->setEnabled(false);
@@ -571,14 +593,11 @@ void ToolUI::onCreateClicked() {
 void ToolUI::runConversion(const WindowSnapshot& snapshot) {
   bool started = false;
   try {
-    if (extensions_.checkInputPath && !extensions_.checkInputPath(snapshot)) {
+    if (!checkSelectedPath(snapshot)) {
       post([this] { c_.createButton->setEnabled(true); });
       return;
     }
-    ConvertOne convertOne = [this, &snapshot](const std::optional<std::string>& path, bool openWhenDone) {
-      return convert(snapshot, path, openWhenDone);
-    };
-    if (extensions_.runBatch && extensions_.runBatch(snapshot, convertOne)) return;
+    if (runBatch(snapshot)) return;
     started = convert(snapshot, std::nullopt, true);
     if (!started) post([this] { c_.createButton->setEnabled(true); });
   } catch (const std::exception& e) {
@@ -588,9 +607,70 @@ void ToolUI::runConversion(const WindowSnapshot& snapshot) {
   }
 }
 
+// Whether the run may go on; alerts when it may not. The PNG frames path is
+// always a folder; a panel's path is one in batch mode only.
+bool ToolUI::checkSelectedPath(const WindowSnapshot& s) {
+  if (s.resourceType != kResPng && !isPanelType(s.resourceType)) return true;
+  const bool png = s.resourceType == kResPng;
+  const std::string& path = png ? s.framesPath : s.panelOf(s.resourceType).pathText;
+  const auto alert = checkInputPath(path, png || s.panelOf(s.resourceType).batch);
+  if (alert) showAlert(alert->message, alert->title);
+  return !alert;
+}
+
+// True when a batch folder was converted.
+bool ToolUI::runBatch(const WindowSnapshot& s) {
+  if (!isPanelType(s.resourceType) || !s.panelOf(s.resourceType).batch) return false;
+  const auto files = listBatchEntries(s.panelOf(s.resourceType).pathText, batchSuffix(s.resourceType));
+  if (!files || files->empty()) return false;
+  auto announce = [this](const std::string& file) {
+    LogUtil::logInfo(kTag, "Convert file : " + lastElement(file));
+    showConvertingFile(file);
+  };
+  // The batch shows the final status itself, after the last file.
+  auto convertFile = [this, &s](const std::string& file, bool) {
+    return convert(s, file, false) ? FileStart::kStarted : FileStart::kStopped;
+  };
+  const BatchSteps steps{announce, convertFile};
+  finishBatch(convertFiles(*files, batchGate_, steps), *files);
+  return true;
+}
+
+// The batch ends with one final status: "open output" only when every file was delivered.
+void ToolUI::finishBatch(const BatchResult& result, const std::vector<std::string>& files) {
+  const std::size_t tried = static_cast<std::size_t>(result.delivered + result.failed);
+  if (result.stopped) {
+    LogUtil::logError(kTag, "batch ended: the conversion of " + lastElement(files[tried]) +
+                                " did not start, so the files after it were not converted");
+  } else if (result.failed > 0) {
+    LogUtil::logError(kTag, "batch ended: " + std::to_string(result.delivered) + " of " + std::to_string(files.size()) +
+                                " files delivered");
+  }
+  if (!result.everyFileDelivered()) {
+    finishConvert(false, "");
+    return;
+  }
+  // Every file of a batch delivers into the "output" folder beside it, inside the batch folder.
+  const std::string output = withSlash(parentPath(absolutePath(files.back()))) + "output/";
+  finishConvert(true, output);
+  openOutputDir(output);
+}
+
+// Conversion thread: one row's source entry, or nothing once the row has reported why.
+std::optional<SrcEntry> ToolUI::itemSource(const ItemRowValues& row, std::int32_t type, const std::string& svgaPath) {
+  const ItemAreaKind kind = type == kResSvga ? ItemAreaKind::kSvga : ItemAreaKind::kPng;
+  return makeSource(kind, row, svgaPath, [this](std::string_view tag, const std::string& message) {
+    LogUtil::logError(tag, message);
+    showAlert(message, "Error");
+  });
+}
+
 bool ToolUI::convert(const WindowSnapshot& snapshot, const std::optional<std::string>& path, bool openWhenDone) {
   auto arg = std::make_shared<CommonArg>();
-  RecordContext context{desktop_->osName(), appBaseDir(), toolFileExists, extensions_.itemSource};
+  auto items = [this](const ItemRowValues& row, std::int32_t type, const std::string& svgaPath) {
+    return itemSource(row, type, svgaPath);
+  };
+  RecordContext context{desktop_->osName(), appBaseDir(), toolFileExists, items};
   FillResult filled = fillRecord(snapshot, path, context, *arg);
   if (filled.outcome == FillOutcome::kBadNumber) LogUtil::logError(kTag, filled.message);
   if (filled.outcome != FillOutcome::kReady) return false;
