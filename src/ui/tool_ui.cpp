@@ -34,9 +34,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kTag = "ToolUI";
-constexpr const char* kRadioNames[] = {"png", "svga", "webp", "qaz", "lottie"};
-
-bool isPanelType(std::int32_t type) { return type >= kResSvga && type <= kResLottie; }
 
 const char* const kHdrHelpText =
     "HDR ensures the output of WYMP4 animations is more clearer,\n"
@@ -117,9 +114,9 @@ void ToolUI::makeFields() {
   new QVBoxLayout(c_.pngItemArea);
   c_.pngItemArea->layout()->setContentsMargins(0, 0, 0, 0);
   c_.resourceGroup = new QButtonGroup(this);
-  for (std::size_t i = 0; i < c_.radios.size(); ++i) {
-    c_.radios[i] = new QRadioButton(kRadioNames[i]);
-    c_.sections[i] = new QWidget;
+  for (const InputType& type : kInputTypes) {
+    c_.radios[type.slot] = new QRadioButton(type.name);
+    c_.sections[type.slot] = new QWidget;
   }
   const std::pair<QWidget*, const char*> names[] = {{c_.fpsSpinner, "fpsSpinner"},
                                                     {c_.alphaScaleCombo, "alphaScaleCombo"},
@@ -141,15 +138,16 @@ void ToolUI::makeFields() {
                                                     {c_.statusLabel, "statusLabel"},
                                                     {c_.pngItemArea, "pngItemArea"}};
   for (auto [widget, name] : names) widget->setObjectName(name);
-  for (std::size_t i = 0; i < c_.radios.size(); ++i) {
-    c_.radios[i]->setObjectName(QString(kRadioNames[i]) + "Radio");
-    c_.sections[i]->setObjectName(QString(kRadioNames[i]) + "Section");
+  // Names by type ("svgaRadio", "svgaPathField", ...), by which tests and the smoke run find them.
+  for (const InputType& type : kInputTypes) {
+    const QString name = type.name;
+    c_.radios[type.slot]->setObjectName(name + "Radio");
+    c_.sections[type.slot]->setObjectName(name + "Section");
   }
-  // Names by type ("svgaPathField", "svgaBatchCheckBox", ...), by which tests and the smoke run find them.
-  for (std::int32_t type = kResSvga; type <= kResLottie; ++type) {
-    const QString name = kRadioNames[type - 1];
-    panelOf(type).pathField()->setObjectName(name + "PathField");
-    panelOf(type).batchCheckBox()->setObjectName(name + "BatchCheckBox");
+  for (const InputType& type : kInputTypes) {
+    if (!type.panel) continue;
+    panels_[*type.panel]->pathField()->setObjectName(QString(type.name) + "PathField");
+    panels_[*type.panel]->batchCheckBox()->setObjectName(QString(type.name) + "BatchCheckBox");
   }
 }
 
@@ -174,9 +172,9 @@ void ToolUI::buildLayout() {
                      buildResourceRow(),
                      buildPngSection(),
                      buildSvgaSection(),
-                     buildPanelSection(webpPanel_),
-                     buildPanelSection(qazPanel_),
-                     buildPanelSection(lottiePanel_),
+                     buildPanelSection(kResWebp),
+                     buildPanelSection(kResQaz),
+                     buildPanelSection(kResLottie),
                      buildCreateRow()};
   for (QWidget* row : rows) {
     // A hidden row takes its margin with it.
@@ -186,7 +184,7 @@ void ToolUI::buildLayout() {
   QWidget* log = buildLogArea();
   log->layout()->setContentsMargins(10, 5, 0, 0);
   box->addWidget(log, 1);
-  for (int type : {kResWebp, kResQaz, kResLottie}) setShown(c_.sections[type - 1], false);
+  for (ResourceType type : {kResWebp, kResQaz, kResLottie}) setShown(c_.sections[inputType(type)->slot], false);
 }
 
 QWidget* ToolUI::buildSettingsRow() {
@@ -244,9 +242,9 @@ QWidget* ToolUI::buildResourceRow() {
   grid->addWidget(makeRowLabel("resource"), 0, 0);
   auto* radios = new QWidget;
   QGridLayout* radioGrid = makeGrid(radios, 5);
-  for (std::size_t i = 0; i < c_.radios.size(); ++i) {
-    c_.resourceGroup->addButton(c_.radios[i], static_cast<int>(i) + 1);
-    radioGrid->addWidget(c_.radios[i], 0, static_cast<int>(i));
+  for (const InputType& type : kInputTypes) {
+    c_.resourceGroup->addButton(c_.radios[type.slot], type.type);
+    radioGrid->addWidget(c_.radios[type.slot], 0, static_cast<int>(type.slot));
   }
   grid->addWidget(radios, 0, 1);
   c_.radios[0]->setChecked(true);
@@ -259,7 +257,7 @@ QWidget* ToolUI::buildResourceRow() {
 }
 
 QWidget* ToolUI::buildPngSection() {
-  QWidget* section = c_.sections[0];
+  QWidget* section = c_.sections[inputType(kResPng)->slot];
   QGridLayout* grid = makeGrid(section, 0, 10);
   grid->addWidget(buildFramesPathRow(), 0, 0);
   grid->addWidget(buildAudioRow(), 1, 0);
@@ -304,7 +302,7 @@ QWidget* ToolUI::buildAudioRow() {
 }
 
 QWidget* ToolUI::buildSvgaSection() {
-  QWidget* section = c_.sections[1];
+  QWidget* section = c_.sections[inputType(kResSvga)->slot];
   QGridLayout* grid = makeGrid(section, 0, 10);
   grid->addWidget(svgaPanel_.buildFileRow([this](InputPanel& panel) { choosePath(panel); }), 0, 0);
   QWidget* area = svgaPanel_.itemArea();
@@ -313,10 +311,11 @@ QWidget* ToolUI::buildSvgaSection() {
   return section;
 }
 
-QWidget* ToolUI::buildPanelSection(InputPanel& panel) {
-  QWidget* section = c_.sections[&panel == &webpPanel_ ? 2 : &panel == &qazPanel_ ? 3 : 4];
+QWidget* ToolUI::buildPanelSection(ResourceType type) {
+  const InputType& row = *inputType(type);
+  QWidget* section = c_.sections[row.slot];
   QGridLayout* grid = makeGrid(section);
-  grid->addWidget(panel.buildPanel([this](InputPanel& chosen) { choosePath(chosen); }), 0, 0);
+  grid->addWidget(panels_[row.panel.value()]->buildPanel([this](InputPanel& chosen) { choosePath(chosen); }), 0, 0);
   return section;
 }
 
@@ -343,30 +342,29 @@ QWidget* ToolUI::buildLogArea() {
 }
 
 InputPanel& ToolUI::panelOf(std::int32_t type) {
-  switch (type) {
-    case kResSvga: return svgaPanel_;
-    case kResWebp: return webpPanel_;
-    case kResQaz: return qazPanel_;
-    default: return lottiePanel_;
-  }
+  const InputType* row = inputType(type);
+  // A number without a panel gets the last one.
+  return *panels_[row && row->panel ? *row->panel : panels_.size() - 1];
 }
 
-std::int32_t ToolUI::selectedType() const {
-  for (std::size_t i = 0; i < c_.radios.size(); ++i)
-    if (c_.radios[i]->isChecked()) return static_cast<std::int32_t>(i) + 1;
-  return 0;
+ResourceType ToolUI::selectedType() const {
+  for (const InputType& type : kInputTypes)
+    if (c_.radios[type.slot]->isChecked()) return type.type;
+  return kResNone;
 }
 
+// A number without a radio selects "png".
 void ToolUI::selectType(std::int32_t type) {
-  c_.radios[type >= kResSvga && type <= kResLottie ? static_cast<std::size_t>(type - 1) : 0]->setChecked(true);
+  const InputType* row = inputType(type);
+  c_.radios[row ? row->slot : 0]->setChecked(true);
 }
 
 void ToolUI::setShown(QWidget* node, bool shown) { node->setVisible(shown); }
 
 void ToolUI::updateSections() {
-  const std::int32_t type = selectedType();
-  if (type != 0) {
-    for (std::int32_t t = kResPng; t <= kResLottie; ++t) setShown(c_.sections[t - 1], t == type);
+  const ResourceType type = selectedType();
+  if (type != kResNone) {
+    for (const InputType& row : kInputTypes) setShown(c_.sections[row.slot], row.type == type);
     setShown(c_.compatibilityCheckBox, type <= kResSvga);
   }
   for (QWidget* hdr :
@@ -437,11 +435,12 @@ void ToolUI::applySettings(const CommonArg& record) {
   c_.bitrateField->setText(QString::number(record.bitrate));
   c_.crfField->setText(QString::number(record.crf));
   selectType(record.resMediaType);
-  for (std::int32_t type = kResSvga; type <= kResLottie; ++type) {
-    const TypedInputFields& fields = kTypedInputFields[type - kResSvga];
-    const bool batch = record.*fields.batchFlag;
-    panelOf(type).setBatch(batch);
-    panelOf(type).setPathText((batch ? record.*fields.batchDir : record.*fields.file).value_or(""));
+  for (const InputType& type : kInputTypes) {
+    if (!type.panel) continue;
+    const bool batch = record.*type.fields.batchFlag;
+    InputPanel& panel = *panels_[*type.panel];
+    panel.setBatch(batch);
+    panel.setPathText((batch ? record.*type.fields.batchDir : record.*type.fields.file).value_or(""));
   }
   updateSections();
   for (std::size_t i = 0; i < std::size(kAlphaScaleItems); ++i) {
@@ -467,10 +466,10 @@ WindowSnapshot ToolUI::readControls() const {
   s.audioPath = c_.audioPathField->text().toStdString();
   s.bitrateText = c_.bitrateField->text().toStdString();
   s.crfText = c_.crfField->text().toStdString();
-  const InputPanel* panels[] = {&svgaPanel_, &webpPanel_, &qazPanel_, &lottiePanel_};
-  for (std::size_t i = 0; i < s.panels.size(); ++i) s.panels[i] = {panels[i]->pathText(), panels[i]->isBatch()};
-  const std::int32_t itemType = s.resourceType == kResSvga ? kResSvga : s.resourceType <= kResPng ? kResPng : 0;
-  if (itemType != 0) s.items = (itemType == kResSvga ? svgaItems_ : pngItems_)->rowValues();
+  for (std::size_t i = 0; i < s.panels.size(); ++i) s.panels[i] = {panels_[i]->pathText(), panels_[i]->isBatch()};
+  // No selection counts as PNG frames, whose rows the record then takes.
+  if (s.resourceType == kResSvga) s.items = svgaItems_->rowValues();
+  else if (s.resourceType <= kResPng) s.items = pngItems_->rowValues();
   return s;
 }
 
@@ -610,18 +609,20 @@ void ToolUI::runConversion(const WindowSnapshot& snapshot) {
 // Whether the run may go on; alerts when it may not. The PNG frames path is
 // always a folder; a panel's path is one in batch mode only.
 bool ToolUI::checkSelectedPath(const WindowSnapshot& s) {
-  if (s.resourceType != kResPng && !isPanelType(s.resourceType)) return true;
-  const bool png = s.resourceType == kResPng;
-  const std::string& path = png ? s.framesPath : s.panelOf(s.resourceType).pathText;
-  const auto alert = checkInputPath(path, png || s.panelOf(s.resourceType).batch);
+  const InputType* type = inputType(s.resourceType);
+  if (!type) return true;
+  const PanelValues frames{s.framesPath, true};
+  const PanelValues& input = type->panel ? s.panelOf(*type) : frames;
+  const auto alert = checkInputPath(input.pathText, input.batch);
   if (alert) showAlert(alert->message, alert->title);
   return !alert;
 }
 
 // True when a batch folder was converted.
 bool ToolUI::runBatch(const WindowSnapshot& s) {
-  if (!isPanelType(s.resourceType) || !s.panelOf(s.resourceType).batch) return false;
-  const auto files = listBatchEntries(s.panelOf(s.resourceType).pathText, batchSuffix(s.resourceType));
+  const InputType* type = inputType(s.resourceType);
+  if (!type || !type->panel || !s.panelOf(*type).batch) return false;
+  const auto files = listBatchEntries(s.panelOf(*type).pathText, type->batchSuffix);
   if (!files || files->empty()) return false;
   auto announce = [this](const std::string& file) {
     LogUtil::logInfo(kTag, "Convert file : " + lastElement(file));

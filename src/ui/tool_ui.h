@@ -82,8 +82,8 @@ class ToolUI : public QWidget {
     QLabel* statusLabel = nullptr;
     QWidget* pngItemArea = nullptr;  // the container the PNG item editor fills
     QButtonGroup* resourceGroup = nullptr;
-    std::array<QRadioButton*, 5> radios{};  // "png" to "lottie", types 1 to 5
-    std::array<QWidget*, 5> sections{};     // one per type
+    std::array<QRadioButton*, 5> radios{};  // "png" to "lottie", by InputType::slot
+    std::array<QWidget*, 5> sections{};     // one per type, by InputType::slot
   };
   const Controls& controls() const { return c_; }
 
@@ -91,6 +91,7 @@ class ToolUI : public QWidget {
   WebpInputPanel& webpPanel() { return webpPanel_; }
   QazInputPanel& qazPanel() { return qazPanel_; }
   LottieInputPanel& lottiePanel() { return lottiePanel_; }
+  // The panel of a type number from 2 to 5.
   InputPanel& panelOf(std::int32_t type);
   // The dynamic-item editors of the PNG section and of the SVGA panel.
   DynamicItemArea& pngItems() { return *pngItems_; }
@@ -101,7 +102,7 @@ class ToolUI : public QWidget {
   // UI thread: the selected type's rows, sections and HDR choice.
   void updateSections();
   void setShown(QWidget* node, bool shown);
-  std::int32_t selectedType() const;
+  ResourceType selectedType() const;
   void selectType(std::int32_t type);
 
   // UI thread: every control's value, the selected type's item rows included.
@@ -159,7 +160,7 @@ class ToolUI : public QWidget {
   QWidget* buildFramesPathRow();
   QWidget* buildAudioRow();
   QWidget* buildSvgaSection();
-  QWidget* buildPanelSection(InputPanel& panel);
+  QWidget* buildPanelSection(ResourceType type);
   QWidget* buildCreateRow();
   QWidget* buildLogArea();
   void loadSettings();
@@ -185,6 +186,7 @@ class ToolUI : public QWidget {
   WebpInputPanel webpPanel_;
   QazInputPanel qazPanel_;
   LottieInputPanel lottiePanel_{"lottie:"};
+  const std::array<InputPanel*, kPanelCount> panels_{&svgaPanel_, &webpPanel_, &qazPanel_, &lottiePanel_};
   std::shared_ptr<EngineStarter> engine_;
   std::shared_ptr<Desktop> desktop_;
   DynamicItemArea* pngItems_ = nullptr;  // owned by its container, as every widget of the window

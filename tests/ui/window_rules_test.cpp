@@ -273,6 +273,28 @@ TEST(ReadSettings, BadNumberKeepsTheDefaultsOfEveryLaterField) {
   EXPECT_EQ(later.inputPngDirPath, "/f");
   EXPECT_EQ(later.crf, 29);
   EXPECT_EQ(later.resMediaType, 0);
+
+  // The type is read between the panels' keys: those of SVGA and WebP before it, of QAZ and Lottie after it.
+  CommonArg badType;
+  readSettings(version2({{"svgaFilePath", "/s.svga"},
+                         {"webpAniFilePath", "/w.webp"},
+                         {"resMediaType", "x"},
+                         {"qazFilePath", "/q.qaz"}}),
+               badType);
+  EXPECT_EQ(badType.svgaFilePath, "/s.svga");
+  EXPECT_EQ(badType.webpAniFilePath, "/w.webp");
+  EXPECT_EQ(badType.resMediaType, 0);
+  EXPECT_FALSE(badType.qazFilePath.has_value());
+}
+
+TEST(PutSettings, ATypeNumberOfNoInputTypeIsKeptAndWritesNoInputKeys) {
+  CommonArg record;
+  readSettings(version2({{"resMediaType", "7"}, {"svgaFilePath", "/s.svga"}}), record);
+  EXPECT_EQ(record.resMediaType, 7);
+  PropertyTable table;
+  putSettings(table, record);
+  EXPECT_EQ(table.at("resMediaType"), "7");
+  EXPECT_EQ(table.count("svgaFilePath"), 0u);
 }
 
 TEST(PutSettings, WritesCommonKeysAndOnlyTheSavedTypesInputKeys) {
