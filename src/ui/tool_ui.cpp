@@ -15,7 +15,6 @@
 #include <QSpinBox>
 #include <QToolTip>
 #include <QVBoxLayout>
-#include <cstdio>
 #include <filesystem>
 #include <span>
 
@@ -265,34 +264,34 @@ QWidget* ToolUI::buildPngSection() {
   return section;
 }
 
+// A row label, then the path field (400 x 20) and its "choose" button side by
+// side in box, a new one when box is null. Gives the row's grid.
+QGridLayout* ToolUI::buildPathRow(QWidget* row, const std::string& label, QWidget* box, QLineEdit* field,
+                                  const char* chooseName, void (ToolUI::*choose)()) {
+  QGridLayout* grid = makeGrid(row);
+  grid->addWidget(makeRowLabel(label), 0, 0);
+  if (!box) box = new QWidget;
+  QGridLayout* boxGrid = makeGrid(box);
+  field->setFixedSize(400, 20);
+  boxGrid->addWidget(field, 0, 0);
+  auto* button = new QPushButton(QStringLiteral("choose"));
+  button->setObjectName(chooseName);
+  connect(button, &QPushButton::clicked, this, [this, choose] { (this->*choose)(); });
+  boxGrid->addWidget(button, 0, 1);
+  grid->addWidget(box, 0, 1);
+  return grid;
+}
+
 QWidget* ToolUI::buildFramesPathRow() {
   auto* row = new QWidget;
-  QGridLayout* grid = makeGrid(row);
-  grid->addWidget(makeRowLabel("frames path"), 0, 0);
-  auto* pathBox = new QWidget;
-  QGridLayout* pathGrid = makeGrid(pathBox);
-  c_.framesPathField->setFixedSize(400, 20);
-  pathGrid->addWidget(c_.framesPathField, 0, 0);
-  auto* choose = new QPushButton(QStringLiteral("choose"));
-  choose->setObjectName("framesChooseButton");
-  connect(choose, &QPushButton::clicked, this, [this] { chooseFramesFolder(); });
-  pathGrid->addWidget(choose, 0, 1);
-  grid->addWidget(pathBox, 0, 1);
+  buildPathRow(row, "frames path", nullptr, c_.framesPathField, "framesChooseButton", &ToolUI::chooseFramesFolder);
   return row;
 }
 
 QWidget* ToolUI::buildAudioRow() {
   auto* row = new QWidget;
-  QGridLayout* grid = makeGrid(row);
-  grid->addWidget(makeRowLabel("audio(mp3)"), 0, 0);
-  QGridLayout* groupGrid = makeGrid(c_.audioGroup);
-  c_.audioPathField->setFixedSize(400, 20);
-  groupGrid->addWidget(c_.audioPathField, 0, 0);
-  auto* choose = new QPushButton(QStringLiteral("choose"));
-  choose->setObjectName("audioChooseButton");
-  connect(choose, &QPushButton::clicked, this, [this] { chooseAudioFile(); });
-  groupGrid->addWidget(choose, 0, 1);
-  grid->addWidget(c_.audioGroup, 0, 1);
+  QGridLayout* grid =
+      buildPathRow(row, "audio(mp3)", c_.audioGroup, c_.audioPathField, "audioChooseButton", &ToolUI::chooseAudioFile);
   c_.audioToggle = makeLabel("+");
   c_.audioToggle->setObjectName("audioToggle");
   c_.audioToggle->installEventFilter(this);
@@ -600,8 +599,7 @@ void ToolUI::runConversion(const WindowSnapshot& snapshot) {
     started = convert(snapshot, std::nullopt, true);
     if (!started) post([this] { c_.createButton->setEnabled(true); });
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "ToolUI: %s\n", e.what());
-    LogUtil::logError(kTag, e.what());
+    LogUtil::traceError(kTag, e.what(), e.what());
     finishConvert(false, "");
   }
 }

@@ -157,6 +157,8 @@ class ToolUI : public QWidget {
   QWidget* buildAlphaScaleRow();
   QWidget* buildResourceRow();
   QWidget* buildPngSection();
+  QGridLayout* buildPathRow(QWidget* row, const std::string& label, QWidget* box, QLineEdit* field,
+                            const char* chooseName, void (ToolUI::*choose)());
   QWidget* buildFramesPathRow();
   QWidget* buildAudioRow();
   QWidget* buildSvgaSection();
