@@ -65,6 +65,7 @@ ToolUI::ToolUI(WindowSeams seams)
     : engine_(seams.engine ? seams.engine : makeAnimToolStarter()),
       desktop_(seams.desktop ? seams.desktop : makeQtDesktop()) {
   makeFields();
+  nameControls();
   applyOsFlag(desktop_->osName());
   UiLogSink::install().attach(this);
   buildLayout();
@@ -117,6 +118,10 @@ void ToolUI::makeFields() {
     c_.radios[type.slot] = new QRadioButton(type.name);
     c_.sections[type.slot] = new QWidget;
   }
+}
+
+// The names by which tests and the smoke run find the controls.
+void ToolUI::nameControls() {
   const std::pair<QWidget*, const char*> names[] = {{c_.fpsSpinner, "fpsSpinner"},
                                                     {c_.alphaScaleCombo, "alphaScaleCombo"},
                                                     {c_.framesPathField, "framesPathField"},
@@ -137,16 +142,14 @@ void ToolUI::makeFields() {
                                                     {c_.statusLabel, "statusLabel"},
                                                     {c_.pngItemArea, "pngItemArea"}};
   for (auto [widget, name] : names) widget->setObjectName(name);
-  // Names by type ("svgaRadio", "svgaPathField", ...), by which tests and the smoke run find them.
+  // By type: "svgaRadio", "svgaSection", "svgaPathField", "svgaBatchCheckBox", ...
   for (const InputType& type : kInputTypes) {
     const QString name = type.name;
     c_.radios[type.slot]->setObjectName(name + "Radio");
     c_.sections[type.slot]->setObjectName(name + "Section");
-  }
-  for (const InputType& type : kInputTypes) {
     if (!type.panel) continue;
-    panels_[*type.panel]->pathField()->setObjectName(QString(type.name) + "PathField");
-    panels_[*type.panel]->batchCheckBox()->setObjectName(QString(type.name) + "BatchCheckBox");
+    panels_[*type.panel]->pathField()->setObjectName(name + "PathField");
+    panels_[*type.panel]->batchCheckBox()->setObjectName(name + "BatchCheckBox");
   }
 }
 

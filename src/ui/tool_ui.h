@@ -148,6 +148,7 @@ class ToolUI : public QWidget {
 
  private:
   void makeFields();
+  void nameControls();
   void buildLayout();
   void placeItemAreas();
   QWidget* buildSettingsRow();
