@@ -79,18 +79,18 @@ Result<std::optional<CommandArg>> CommandArg::parse(const nlohmann::json& docume
   const std::string type = optText(document, "resourceType", "");
   LogUtil::writeStdout("CommandLine resource     :" + type + "\n");
   CommandArg arg;
-  if (type == "png") arg.kind = CommandKind::kPng;
-  else if (type == "svga") arg.kind = CommandKind::kSvga;
-  else if (type == "webp") arg.kind = CommandKind::kWebp;
-  else if (type == "qaz") arg.kind = CommandKind::kQaz;
-  else if (type == "lottie") arg.kind = CommandKind::kLottie;
+  if (type == "png") arg.kind = kResPng;
+  else if (type == "svga") arg.kind = kResSvga;
+  else if (type == "webp") arg.kind = kResWebp;
+  else if (type == "qaz") arg.kind = kResQaz;
+  else if (type == "lottie") arg.kind = kResLottie;
   else return std::optional<CommandArg>();
 
   arg.inputPath = optText(document, "inputPath", "");
   arg.hdrScaleFactor = optFloat(document, "hdrScaleFactorForWYMP4", 1.0f);
   if (arg.inputPath.empty()) return Error{"Bad inputPath params : " + arg.inputPath};
 
-  if (arg.kind == CommandKind::kPng) {
+  if (arg.kind == kResPng) {
     const std::int32_t fps = optInt(document, "fps", -1);
     const float scale = optFloat(document, "scale", -1.0f);
     arg.audio = optText(document, "audio", "");
@@ -102,7 +102,7 @@ Result<std::optional<CommandArg>> CommandArg::parse(const nlohmann::json& docume
     arg.scale = scale > 0.0f ? scale : 0.5f;
     checkCompatibilityMode(document);
     arg.dynamicItems = DynamicItemArg::parseList(document);
-  } else if (arg.kind == CommandKind::kSvga) {
+  } else if (arg.kind == kResSvga) {
     arg.bitrate = checkedBitrate(document);
     checkCompatibilityMode(document);
     arg.dynamicItems = DynamicItemArg::parseList(document);

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/common_arg.h"
 #include "common/result.h"
 #include "common/zux_types.h"
 
@@ -30,10 +31,8 @@ struct DynamicItemArg {
   std::optional<SrcEntry> toSource() const;
 };
 
-enum class CommandKind { kPng, kSvga, kWebp, kQaz, kLottie };
-
 struct CommandArg {
-  CommandKind kind = CommandKind::kPng;
+  ResourceType kind = kResPng;  // never kResNone
   std::string inputPath;
   float hdrScaleFactor = 1.0f;
   // png and svga

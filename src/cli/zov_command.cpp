@@ -93,9 +93,9 @@ void fillRecord(CommonArg& arg, const CommandArg& cmd) {
   // Resolved once, here: the cache, the product's name and the output folder
   // must all see the same path ("frames/." is the folder "frames").
   const std::string input = resolvedPath(cmd.inputPath);
+  arg.resMediaType = cmd.kind;
   switch (cmd.kind) {
-    case CommandKind::kPng:
-      arg.resMediaType = kResPng;
+    case kResPng:
       arg.inputPngDirPath = input;
       arg.fps = cmd.fps;
       arg.bitrate = cmd.bitrate;
@@ -107,8 +107,7 @@ void fillRecord(CommonArg& arg, const CommandArg& cmd) {
       }
       addSources();
       break;
-    case CommandKind::kSvga:
-      arg.resMediaType = kResSvga;
+    case kResSvga:
       arg.svgaFilePath = input;
       arg.compatibilityMode = true;
       arg.bitrate = cmd.bitrate;
@@ -118,18 +117,10 @@ void fillRecord(CommonArg& arg, const CommandArg& cmd) {
       for (auto& src : arg.srcList.items)
         if (auto folder = RecordFill::svgaMaskDir(input, src)) src.maskPath = std::move(*folder);
       break;
-    case CommandKind::kWebp:
-      arg.resMediaType = kResWebp;
-      arg.webpAniFilePath = input;
-      break;
-    case CommandKind::kQaz:
-      arg.resMediaType = kResQaz;
-      arg.qazFilePath = input;
-      break;
-    case CommandKind::kLottie:
-      arg.resMediaType = kResLottie;
-      arg.lottieFilePath = input;
-      break;
+    case kResWebp: arg.webpAniFilePath = input; break;
+    case kResQaz: arg.qazFilePath = input; break;
+    case kResLottie: arg.lottieFilePath = input; break;
+    case kResNone: break;  // every parsed command names its type
   }
   arg.qazOutput = arg.resMediaType == kResQaz || arg.resMediaType == kResLottie;
   arg.hdrScaleFactor = cmd.hdrScaleFactor;
@@ -148,7 +139,7 @@ int runConfig(const std::string& text, const std::vector<std::string>& args) {
     return -1;
   }
   // A FIFO or a device as the input file would hang a reader or never end.
-  if (cmd->kind != CommandKind::kPng) {
+  if (cmd->kind != kResPng) {
     const std::string input = resolvedPath(cmd->inputPath);
     std::error_code ec;
     const auto status = std::filesystem::status(input, ec);

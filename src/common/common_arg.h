@@ -12,6 +12,8 @@
 
 namespace zov {
 
+// The input types, numbered as the settings file stores them. The underlying
+// type is fixed, so a number read from that file outside 1 to 5 is held as read.
 enum ResourceType : std::int32_t {
   kResNone = 0,
   kResPng = 1,
@@ -49,7 +51,7 @@ struct CommonArg {
   std::optional<std::string> webpmuxCmd = std::string("webpmux");
 
   // Input: the type and the path of that type only.
-  std::int32_t resMediaType = kResNone;
+  ResourceType resMediaType = kResNone;
   std::optional<std::string> inputPngDirPath;
   std::optional<std::string> svgaFilePath;
   std::optional<std::string> webpAniFilePath;

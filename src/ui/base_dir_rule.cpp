@@ -2,11 +2,11 @@
 
 #include <QCoreApplication>
 #include <atomic>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "common/app_info.h"
+#include "common/log_util.h"
 
 namespace zov::ui {
 namespace fs = std::filesystem;
@@ -21,7 +21,7 @@ std::string currentBaseDir() {
   std::error_code ec;
   const std::string cwd = fs::current_path(ec).string();
   const QString program = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
-  if (program.isEmpty()) std::fprintf(stderr, "ToolUI: the program's location is unknown\n");
+  if (program.isEmpty()) LogUtil::trace("ToolUI", "the program's location is unknown");
   return baseDirFromLocation(program.toStdString(), kBuildMarker, cwd);
 }
 

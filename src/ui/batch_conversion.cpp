@@ -8,16 +8,6 @@ namespace fs = std::filesystem;
 
 bool SuffixFilter::accept(std::string_view, std::string_view name) const { return name.ends_with(suffix_); }
 
-std::string_view batchSuffix(int resourceType) {
-  switch (resourceType) {
-    case 2: return ".svga";
-    case 3: return ".webp";
-    case 4: return ".qaz";
-    case 5: return ".json";
-    default: return "";
-  }
-}
-
 std::optional<std::vector<std::string>> listBatchEntries(const std::string& folder, std::string_view suffix) {
   const SuffixFilter filter{std::string(suffix)};
   std::error_code ec;

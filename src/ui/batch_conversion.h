@@ -23,9 +23,6 @@ class SuffixFilter {
   std::string suffix_;
 };
 
-// ".svga", ".webp", ".qaz" or ".json" for the types 2 to 5; "" for the others, which have no batch mode.
-std::string_view batchSuffix(int resourceType);
-
 // The absolute paths of the folder's entries that the filter accepts, folders
 // included, in the order the file system lists them (not sorted, not
 // recursive). Nothing when the folder cannot be listed.

@@ -1,6 +1,5 @@
 #include "ui/convert_callback.h"
 
-#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
@@ -82,8 +81,7 @@ bool deliverOutput(const CommonArg& arg) {
       throw std::runtime_error(copied.error().text);
   } catch (const std::exception& e) {
     // The work folder holds the product's only copy: keep it.
-    std::fprintf(stderr, "ToolUI: %s\n", e.what());
-    LogUtil::logError(kTag, "copy output failed: " + product);
+    LogUtil::traceError(kTag, e.what(), "copy output failed: " + product);
     return false;
   }
   arg.cleanWorkFiles();

@@ -1,10 +1,10 @@
 #include "ui/dynamic_item_source.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <regex>
 
+#include "common/log_util.h"
 #include "common/number_text.h"
 #include "common/record_fill.h"
 
@@ -35,7 +35,7 @@ std::string_view itemAreaTag(ItemAreaKind kind) { return kind == ItemAreaKind::k
 float readFontSize(std::string_view text) {
   const std::string trimmed = trimText(text);
   if (!isPlainDecimal(trimmed)) {
-    std::fprintf(stderr, "font size: not a decimal number: \"%s\"\n", trimmed.c_str());
+    LogUtil::trace("font size", std::string("not a decimal number: \"") + trimmed.c_str() + "\"");
     return 0.0f;
   }
   const float value = std::strtof(trimmed.c_str(), nullptr);

@@ -12,6 +12,7 @@
 
 #include "common/log_util.h"
 #include "common/number_text.h"
+#include "ui/input_types.h"
 #include "ui/window_record.h"
 
 namespace zov::ui {
@@ -202,17 +203,6 @@ float readFloat(const std::string& text) {
   return value;
 }
 
-struct TypeKeys {
-  const char* file;
-  const char* batchFlag;
-  const char* batchDir;
-  const TypedInputFields& fields;
-};
-// The keys of the input types 2 to 5, beside their record fields.
-const TypeKeys kTypeKeys[] = {{"svgaFilePath", "isSvgaBatchConvert", "svgaBatchFileDir", kTypedInputFields[0]},
-                              {"webpAniFilePath", "isWebpAniBatchConvert", "webpAniBatchFileDir", kTypedInputFields[1]},
-                              {"qazFilePath", "isQazBatchConvert", "qazBatchFileDir", kTypedInputFields[2]},
-                              {"lottieFilePath", "isLottieBatchConvert", "lottieBatchFileDir", kTypedInputFields[3]}};
 std::string dateText() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -259,16 +249,18 @@ void readSettings(const PropertyTable& table, CommonArg& record) {
     record.bitrate = readInt(get("bitrate", "1000"));
     record.enableCrf = flag("enableCrf");
     record.crf = readInt(get("crf", "29"));
-    auto readType = [&](const TypeKeys& keys) {
-      record.*keys.fields.file = get(keys.file, "");
-      record.*keys.fields.batchDir = get(keys.batchDir, "");
-      record.*keys.fields.batchFlag = flag(keys.batchFlag);
+    auto readType = [&](ResourceType type) {
+      const InputType& row = *inputType(type);
+      record.*row.fields.file = get(row.keys.file, "");
+      record.*row.fields.batchDir = get(row.keys.batchDir, "");
+      record.*row.fields.batchFlag = flag(row.keys.batchFlag);
     };
-    readType(kTypeKeys[0]);
-    readType(kTypeKeys[1]);
-    record.resMediaType = readInt(get("resMediaType", "0"));
-    readType(kTypeKeys[2]);
-    readType(kTypeKeys[3]);
+    // The type between the panels' keys: a type that does not read leaves the QAZ and Lottie keys unread.
+    readType(kResSvga);
+    readType(kResWebp);
+    record.resMediaType = static_cast<ResourceType>(readInt(get("resMediaType", "0")));
+    readType(kResQaz);
+    readType(kResLottie);
   } catch (const std::exception& e) {
     LogUtil::logError(kTag, std::string("getProperties error:") + e.what());
   }
@@ -286,11 +278,11 @@ void putSettings(PropertyTable& table, const CommonArg& record) {
   table["crf"] = std::to_string(record.crf);
   table["enableCrf"] = boolText(record.enableCrf);
   table["resMediaType"] = std::to_string(record.resMediaType);
-  if (record.resMediaType < kResSvga || record.resMediaType > kResLottie) return;
-  const TypeKeys& keys = kTypeKeys[record.resMediaType - kResSvga];
-  table[keys.file] = text(record.*keys.fields.file);
-  table[keys.batchFlag] = boolText(record.*keys.fields.batchFlag);
-  table[keys.batchDir] = text(record.*keys.fields.batchDir);
+  const InputType* type = inputType(record.resMediaType);
+  if (!type || !type->panel) return;
+  table[type->keys.file] = text(record.*type->fields.file);
+  table[type->keys.batchFlag] = boolText(record.*type->fields.batchFlag);
+  table[type->keys.batchDir] = text(record.*type->fields.batchDir);
 }
 
 void SettingsFile::load(const std::string& path) {

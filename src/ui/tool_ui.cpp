@@ -15,16 +15,16 @@
 #include <QSpinBox>
 #include <QToolTip>
 #include <QVBoxLayout>
-#include <cstdio>
 #include <filesystem>
 #include <span>
 
 #include "common/app_info.h"
 #include "common/log_util.h"
 #include "common/number_text.h"
+#include "common/path_text.h"
 #include "ui/base_dir_rule.h"
 #include "ui/convert_callback.h"
-#include "ui/editors_and_batch.h"
+#include "ui/dynamic_item_area.h"
 #include "ui/ui_log_sink.h"
 #include "ui/window_record.h"
 
@@ -33,7 +33,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kTag = "ToolUI";
-constexpr const char* kRadioNames[] = {"png", "svga", "webp", "qaz", "lottie"};
 
 const char* const kHdrHelpText =
     "HDR ensures the output of WYMP4 animations is more clearer,\n"
@@ -66,10 +65,11 @@ ToolUI::ToolUI(WindowSeams seams)
     : engine_(seams.engine ? seams.engine : makeAnimToolStarter()),
       desktop_(seams.desktop ? seams.desktop : makeQtDesktop()) {
   makeFields();
+  nameControls();
   applyOsFlag(desktop_->osName());
   UiLogSink::install().attach(this);
   buildLayout();
-  installExtensions();
+  placeItemAreas();
   loadSettings();
 }
 
@@ -114,10 +114,14 @@ void ToolUI::makeFields() {
   new QVBoxLayout(c_.pngItemArea);
   c_.pngItemArea->layout()->setContentsMargins(0, 0, 0, 0);
   c_.resourceGroup = new QButtonGroup(this);
-  for (std::size_t i = 0; i < c_.radios.size(); ++i) {
-    c_.radios[i] = new QRadioButton(kRadioNames[i]);
-    c_.sections[i] = new QWidget;
+  for (const InputType& type : kInputTypes) {
+    c_.radios[type.slot] = new QRadioButton(type.name);
+    c_.sections[type.slot] = new QWidget;
   }
+}
+
+// The names by which tests and the smoke run find the controls.
+void ToolUI::nameControls() {
   const std::pair<QWidget*, const char*> names[] = {{c_.fpsSpinner, "fpsSpinner"},
                                                     {c_.alphaScaleCombo, "alphaScaleCombo"},
                                                     {c_.framesPathField, "framesPathField"},
@@ -138,15 +142,26 @@ void ToolUI::makeFields() {
                                                     {c_.statusLabel, "statusLabel"},
                                                     {c_.pngItemArea, "pngItemArea"}};
   for (auto [widget, name] : names) widget->setObjectName(name);
-  for (std::size_t i = 0; i < c_.radios.size(); ++i) {
-    c_.radios[i]->setObjectName(QString(kRadioNames[i]) + "Radio");
-    c_.sections[i]->setObjectName(QString(kRadioNames[i]) + "Section");
+  // By type: "svgaRadio", "svgaSection", "svgaPathField", "svgaBatchCheckBox", ...
+  for (const InputType& type : kInputTypes) {
+    const QString name = type.name;
+    c_.radios[type.slot]->setObjectName(name + "Radio");
+    c_.sections[type.slot]->setObjectName(name + "Section");
+    if (!type.panel) continue;
+    panels_[*type.panel]->pathField()->setObjectName(name + "PathField");
+    panels_[*type.panel]->batchCheckBox()->setObjectName(name + "BatchCheckBox");
   }
 }
 
-// The dynamic-item editors and the batch run install their hooks and fill
-// their item areas here.
-void ToolUI::installExtensions() { installEditorsAndBatch(*this); }
+// The dynamic-item editors fill the PNG section's container and the SVGA panel's.
+void ToolUI::placeItemAreas() {
+  pngItems_ = new ZuxxUI([this] { return chooseMaskFolder(); });
+  pngItems_->setObjectName("zuxxPanel");
+  c_.pngItemArea->layout()->addWidget(pngItems_);
+  svgaItems_ = new DynamicItemArea(ItemAreaKind::kSvga);
+  svgaItems_->setObjectName("svgaItemEditor");
+  svgaPanel_.itemArea()->layout()->addWidget(svgaItems_);
+}
 
 void ToolUI::buildLayout() {
   auto* box = new QVBoxLayout(this);
@@ -159,9 +174,9 @@ void ToolUI::buildLayout() {
                      buildResourceRow(),
                      buildPngSection(),
                      buildSvgaSection(),
-                     buildPanelSection(webpPanel_),
-                     buildPanelSection(qazPanel_),
-                     buildPanelSection(lottiePanel_),
+                     buildPanelSection(kResWebp),
+                     buildPanelSection(kResQaz),
+                     buildPanelSection(kResLottie),
                      buildCreateRow()};
   for (QWidget* row : rows) {
     // A hidden row takes its margin with it.
@@ -171,7 +186,7 @@ void ToolUI::buildLayout() {
   QWidget* log = buildLogArea();
   log->layout()->setContentsMargins(10, 5, 0, 0);
   box->addWidget(log, 1);
-  for (int type : {kResWebp, kResQaz, kResLottie}) setShown(c_.sections[type - 1], false);
+  for (ResourceType type : {kResWebp, kResQaz, kResLottie}) setShown(c_.sections[inputType(type)->slot], false);
 }
 
 QWidget* ToolUI::buildSettingsRow() {
@@ -229,9 +244,9 @@ QWidget* ToolUI::buildResourceRow() {
   grid->addWidget(makeRowLabel("resource"), 0, 0);
   auto* radios = new QWidget;
   QGridLayout* radioGrid = makeGrid(radios, 5);
-  for (std::size_t i = 0; i < c_.radios.size(); ++i) {
-    c_.resourceGroup->addButton(c_.radios[i], static_cast<int>(i) + 1);
-    radioGrid->addWidget(c_.radios[i], 0, static_cast<int>(i));
+  for (const InputType& type : kInputTypes) {
+    c_.resourceGroup->addButton(c_.radios[type.slot], type.type);
+    radioGrid->addWidget(c_.radios[type.slot], 0, static_cast<int>(type.slot));
   }
   grid->addWidget(radios, 0, 1);
   c_.radios[0]->setChecked(true);
@@ -244,7 +259,7 @@ QWidget* ToolUI::buildResourceRow() {
 }
 
 QWidget* ToolUI::buildPngSection() {
-  QWidget* section = c_.sections[0];
+  QWidget* section = c_.sections[inputType(kResPng)->slot];
   QGridLayout* grid = makeGrid(section, 0, 10);
   grid->addWidget(buildFramesPathRow(), 0, 0);
   grid->addWidget(buildAudioRow(), 1, 0);
@@ -252,34 +267,34 @@ QWidget* ToolUI::buildPngSection() {
   return section;
 }
 
+// A row label, then the path field (400 x 20) and its "choose" button side by
+// side in box, a new one when box is null. Gives the row's grid.
+QGridLayout* ToolUI::buildPathRow(QWidget* row, const std::string& label, QWidget* box, QLineEdit* field,
+                                  const char* chooseName, void (ToolUI::*choose)()) {
+  QGridLayout* grid = makeGrid(row);
+  grid->addWidget(makeRowLabel(label), 0, 0);
+  if (!box) box = new QWidget;
+  QGridLayout* boxGrid = makeGrid(box);
+  field->setFixedSize(400, 20);
+  boxGrid->addWidget(field, 0, 0);
+  auto* button = new QPushButton(QStringLiteral("choose"));
+  button->setObjectName(chooseName);
+  connect(button, &QPushButton::clicked, this, [this, choose] { (this->*choose)(); });
+  boxGrid->addWidget(button, 0, 1);
+  grid->addWidget(box, 0, 1);
+  return grid;
+}
+
 QWidget* ToolUI::buildFramesPathRow() {
   auto* row = new QWidget;
-  QGridLayout* grid = makeGrid(row);
-  grid->addWidget(makeRowLabel("frames path"), 0, 0);
-  auto* pathBox = new QWidget;
-  QGridLayout* pathGrid = makeGrid(pathBox);
-  c_.framesPathField->setFixedSize(400, 20);
-  pathGrid->addWidget(c_.framesPathField, 0, 0);
-  auto* choose = new QPushButton(QStringLiteral("choose"));
-  choose->setObjectName("framesChooseButton");
-  connect(choose, &QPushButton::clicked, this, [this] { chooseFramesFolder(); });
-  pathGrid->addWidget(choose, 0, 1);
-  grid->addWidget(pathBox, 0, 1);
+  buildPathRow(row, "frames path", nullptr, c_.framesPathField, "framesChooseButton", &ToolUI::chooseFramesFolder);
   return row;
 }
 
 QWidget* ToolUI::buildAudioRow() {
   auto* row = new QWidget;
-  QGridLayout* grid = makeGrid(row);
-  grid->addWidget(makeRowLabel("audio(mp3)"), 0, 0);
-  QGridLayout* groupGrid = makeGrid(c_.audioGroup);
-  c_.audioPathField->setFixedSize(400, 20);
-  groupGrid->addWidget(c_.audioPathField, 0, 0);
-  auto* choose = new QPushButton(QStringLiteral("choose"));
-  choose->setObjectName("audioChooseButton");
-  connect(choose, &QPushButton::clicked, this, [this] { chooseAudioFile(); });
-  groupGrid->addWidget(choose, 0, 1);
-  grid->addWidget(c_.audioGroup, 0, 1);
+  QGridLayout* grid =
+      buildPathRow(row, "audio(mp3)", c_.audioGroup, c_.audioPathField, "audioChooseButton", &ToolUI::chooseAudioFile);
   c_.audioToggle = makeLabel("+");
   c_.audioToggle->setObjectName("audioToggle");
   c_.audioToggle->installEventFilter(this);
@@ -289,7 +304,7 @@ QWidget* ToolUI::buildAudioRow() {
 }
 
 QWidget* ToolUI::buildSvgaSection() {
-  QWidget* section = c_.sections[1];
+  QWidget* section = c_.sections[inputType(kResSvga)->slot];
   QGridLayout* grid = makeGrid(section, 0, 10);
   grid->addWidget(svgaPanel_.buildFileRow([this](InputPanel& panel) { choosePath(panel); }), 0, 0);
   QWidget* area = svgaPanel_.itemArea();
@@ -298,10 +313,11 @@ QWidget* ToolUI::buildSvgaSection() {
   return section;
 }
 
-QWidget* ToolUI::buildPanelSection(InputPanel& panel) {
-  QWidget* section = c_.sections[&panel == &webpPanel_ ? 2 : &panel == &qazPanel_ ? 3 : 4];
+QWidget* ToolUI::buildPanelSection(ResourceType type) {
+  const InputType& row = *inputType(type);
+  QWidget* section = c_.sections[row.slot];
   QGridLayout* grid = makeGrid(section);
-  grid->addWidget(panel.buildPanel([this](InputPanel& chosen) { choosePath(chosen); }), 0, 0);
+  grid->addWidget(panels_[row.panel.value()]->buildPanel([this](InputPanel& chosen) { choosePath(chosen); }), 0, 0);
   return section;
 }
 
@@ -328,30 +344,29 @@ QWidget* ToolUI::buildLogArea() {
 }
 
 InputPanel& ToolUI::panelOf(std::int32_t type) {
-  switch (type) {
-    case kResSvga: return svgaPanel_;
-    case kResWebp: return webpPanel_;
-    case kResQaz: return qazPanel_;
-    default: return lottiePanel_;
-  }
+  const InputType* row = inputType(type);
+  // A number without a panel gets the last one.
+  return *panels_[row && row->panel ? *row->panel : panels_.size() - 1];
 }
 
-std::int32_t ToolUI::selectedType() const {
-  for (std::size_t i = 0; i < c_.radios.size(); ++i)
-    if (c_.radios[i]->isChecked()) return static_cast<std::int32_t>(i) + 1;
-  return 0;
+ResourceType ToolUI::selectedType() const {
+  for (const InputType& type : kInputTypes)
+    if (c_.radios[type.slot]->isChecked()) return type.type;
+  return kResNone;
 }
 
+// A number without a radio selects "png".
 void ToolUI::selectType(std::int32_t type) {
-  c_.radios[type >= kResSvga && type <= kResLottie ? static_cast<std::size_t>(type - 1) : 0]->setChecked(true);
+  const InputType* row = inputType(type);
+  c_.radios[row ? row->slot : 0]->setChecked(true);
 }
 
 void ToolUI::setShown(QWidget* node, bool shown) { node->setVisible(shown); }
 
 void ToolUI::updateSections() {
-  const std::int32_t type = selectedType();
-  if (type != 0) {
-    for (std::int32_t t = kResPng; t <= kResLottie; ++t) setShown(c_.sections[t - 1], t == type);
+  const ResourceType type = selectedType();
+  if (type != kResNone) {
+    for (const InputType& row : kInputTypes) setShown(c_.sections[row.slot], row.type == type);
     setShown(c_.compatibilityCheckBox, type <= kResSvga);
   }
   for (QWidget* hdr :
@@ -422,11 +437,12 @@ void ToolUI::applySettings(const CommonArg& record) {
   c_.bitrateField->setText(QString::number(record.bitrate));
   c_.crfField->setText(QString::number(record.crf));
   selectType(record.resMediaType);
-  for (std::int32_t type = kResSvga; type <= kResLottie; ++type) {
-    const TypedInputFields& fields = kTypedInputFields[type - kResSvga];
-    const bool batch = record.*fields.batchFlag;
-    panelOf(type).setBatch(batch);
-    panelOf(type).setPathText((batch ? record.*fields.batchDir : record.*fields.file).value_or(""));
+  for (const InputType& type : kInputTypes) {
+    if (!type.panel) continue;
+    const bool batch = record.*type.fields.batchFlag;
+    InputPanel& panel = *panels_[*type.panel];
+    panel.setBatch(batch);
+    panel.setPathText((batch ? record.*type.fields.batchDir : record.*type.fields.file).value_or(""));
   }
   updateSections();
   for (std::size_t i = 0; i < std::size(kAlphaScaleItems); ++i) {
@@ -452,10 +468,10 @@ WindowSnapshot ToolUI::readControls() const {
   s.audioPath = c_.audioPathField->text().toStdString();
   s.bitrateText = c_.bitrateField->text().toStdString();
   s.crfText = c_.crfField->text().toStdString();
-  const InputPanel* panels[] = {&svgaPanel_, &webpPanel_, &qazPanel_, &lottiePanel_};
-  for (std::size_t i = 0; i < s.panels.size(); ++i) s.panels[i] = {panels[i]->pathText(), panels[i]->isBatch()};
-  const std::int32_t itemType = s.resourceType == kResSvga ? kResSvga : s.resourceType <= kResPng ? kResPng : 0;
-  if (itemType != 0 && extensions_.readItemRows) s.items = extensions_.readItemRows(itemType);
+  for (std::size_t i = 0; i < s.panels.size(); ++i) s.panels[i] = {panels_[i]->pathText(), panels_[i]->isBatch()};
+  // No selection counts as PNG frames, whose rows the record then takes.
+  if (s.resourceType == kResSvga) s.items = svgaItems_->rowValues();
+  else if (s.resourceType <= kResPng) s.items = pngItems_->rowValues();
   return s;
 }
 
@@ -545,6 +561,13 @@ void ToolUI::chooseAudioFile() {
   if (auto picked = desktop_->chooseFile(window(), *start)) c_.audioPathField->setText(QString::fromStdString(*picked));
 }
 
+// A PNG row's mask folder: the chooser opens where the frames path points.
+std::optional<std::string> ToolUI::chooseMaskFolder() {
+  const auto start = chooserStartFolder(c_.framesPathField->text().toStdString());
+  if (!start) return std::nullopt;
+  return desktop_->chooseFolder(nullptr, *start);
+}
+
 void ToolUI::onCreateClicked() {
   // At once, on the UI thread: a second click cannot start a second run.
   c_.createButton->setEnabled(false);
@@ -571,26 +594,85 @@ void ToolUI::onCreateClicked() {
 void ToolUI::runConversion(const WindowSnapshot& snapshot) {
   bool started = false;
   try {
-    if (extensions_.checkInputPath && !extensions_.checkInputPath(snapshot)) {
+    if (!checkSelectedPath(snapshot)) {
       post([this] { c_.createButton->setEnabled(true); });
       return;
     }
-    ConvertOne convertOne = [this, &snapshot](const std::optional<std::string>& path, bool openWhenDone) {
-      return convert(snapshot, path, openWhenDone);
-    };
-    if (extensions_.runBatch && extensions_.runBatch(snapshot, convertOne)) return;
+    if (runBatch(snapshot)) return;
     started = convert(snapshot, std::nullopt, true);
     if (!started) post([this] { c_.createButton->setEnabled(true); });
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "ToolUI: %s\n", e.what());
-    LogUtil::logError(kTag, e.what());
+    LogUtil::traceError(kTag, e.what(), e.what());
     finishConvert(false, "");
   }
 }
 
+// Whether the run may go on; alerts when it may not. The PNG frames path is
+// always a folder; a panel's path is one in batch mode only.
+bool ToolUI::checkSelectedPath(const WindowSnapshot& s) {
+  const InputType* type = inputType(s.resourceType);
+  if (!type) return true;
+  const PanelValues frames{s.framesPath, true};
+  const PanelValues& input = type->panel ? s.panelOf(*type) : frames;
+  const auto alert = checkInputPath(input.pathText, input.batch);
+  if (alert) showAlert(alert->message, alert->title);
+  return !alert;
+}
+
+// True when a batch folder was converted.
+bool ToolUI::runBatch(const WindowSnapshot& s) {
+  const InputType* type = inputType(s.resourceType);
+  if (!type || !type->panel || !s.panelOf(*type).batch) return false;
+  const auto files = listBatchEntries(s.panelOf(*type).pathText, type->batchSuffix);
+  if (!files || files->empty()) return false;
+  auto announce = [this](const std::string& file) {
+    LogUtil::logInfo(kTag, "Convert file : " + lastElement(file));
+    showConvertingFile(file);
+  };
+  // The batch shows the final status itself, after the last file.
+  auto convertFile = [this, &s](const std::string& file, bool) {
+    return convert(s, file, false) ? FileStart::kStarted : FileStart::kStopped;
+  };
+  const BatchSteps steps{announce, convertFile};
+  finishBatch(convertFiles(*files, batchGate_, steps), *files);
+  return true;
+}
+
+// The batch ends with one final status: "open output" only when every file was delivered.
+void ToolUI::finishBatch(const BatchResult& result, const std::vector<std::string>& files) {
+  const std::size_t tried = static_cast<std::size_t>(result.delivered + result.failed);
+  if (result.stopped) {
+    LogUtil::logError(kTag, "batch ended: the conversion of " + lastElement(files[tried]) +
+                                " did not start, so the files after it were not converted");
+  } else if (result.failed > 0) {
+    LogUtil::logError(kTag, "batch ended: " + std::to_string(result.delivered) + " of " + std::to_string(files.size()) +
+                                " files delivered");
+  }
+  if (!result.everyFileDelivered()) {
+    finishConvert(false, "");
+    return;
+  }
+  // Every file of a batch delivers into the "output" folder beside it, inside the batch folder.
+  const std::string output = withSlash(parentPath(absolutePath(files.back()))) + "output/";
+  finishConvert(true, output);
+  openOutputDir(output);
+}
+
+// Conversion thread: one row's source entry, or nothing once the row has reported why.
+std::optional<SrcEntry> ToolUI::itemSource(const ItemRowValues& row, std::int32_t type, const std::string& svgaPath) {
+  const ItemAreaKind kind = type == kResSvga ? ItemAreaKind::kSvga : ItemAreaKind::kPng;
+  return makeSource(kind, row, svgaPath, [this](std::string_view tag, const std::string& message) {
+    LogUtil::logError(tag, message);
+    showAlert(message, "Error");
+  });
+}
+
 bool ToolUI::convert(const WindowSnapshot& snapshot, const std::optional<std::string>& path, bool openWhenDone) {
   auto arg = std::make_shared<CommonArg>();
-  RecordContext context{desktop_->osName(), appBaseDir(), toolFileExists, extensions_.itemSource};
+  auto items = [this](const ItemRowValues& row, std::int32_t type, const std::string& svgaPath) {
+    return itemSource(row, type, svgaPath);
+  };
+  RecordContext context{desktop_->osName(), appBaseDir(), toolFileExists, items};
   FillResult filled = fillRecord(snapshot, path, context, *arg);
   if (filled.outcome == FillOutcome::kBadNumber) LogUtil::logError(kTag, filled.message);
   if (filled.outcome != FillOutcome::kReady) return false;

@@ -1,7 +1,8 @@
 // ToolUI: the desktop window. A vertical box of rows (settings, fps,
-// bitrate, alpha scale, resource type, the five input sections, "create ZOV"
-// with its status, the log area). It reads its controls once per click into a
-// WindowSnapshot, converts on a background thread through its EngineStarter
+// bitrate, alpha scale, resource type, the five input sections with the two
+// dynamic-item editors, "create ZOV" with its status, the log area). It reads
+// its controls once per click into a WindowSnapshot, converts the input or each
+// file of a batch folder on a background thread through its EngineStarter
 // and changes its controls only on the UI thread, in the order changes are posted.
 #pragma once
 
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ui/batch_conversion.h"
 #include "ui/desktop.h"
@@ -38,25 +40,11 @@ class QSpinBox;
 
 namespace zov::ui {
 
+class DynamicItemArea;
+
 struct WindowSeams {
   std::shared_ptr<EngineStarter> engine;  // the real AnimTool when empty
   std::shared_ptr<Desktop> desktop;       // Qt's dialogs and services when empty
-};
-
-// Converts one input: the file of a batch folder (or nothing for the single
-// input) and whether the final status is shown. True when the engine started.
-using ConvertOne = std::function<bool(const std::optional<std::string>& path, bool openWhenDone)>;
-
-// Where the dynamic-item editors and the batch run plug in. Every hook is optional.
-struct WindowExtensions {
-  // UI thread, at the click: the rows of the item area of the type (1 PNG, 2 SVGA), in display order.
-  std::function<std::vector<ItemRowValues>(std::int32_t type)> readItemRows;
-  // Conversion thread: one row's source entry, or nothing once the row has reported why.
-  ItemSourceFn itemSource;
-  // Conversion thread: whether the run may go on; reports its own refusal.
-  std::function<bool(const WindowSnapshot&)> checkInputPath;
-  // Conversion thread: true when a batch folder was converted.
-  std::function<bool(const WindowSnapshot&, const ConvertOne&)> runBatch;
 };
 
 class ToolUI : public QWidget {
@@ -94,8 +82,8 @@ class ToolUI : public QWidget {
     QLabel* statusLabel = nullptr;
     QWidget* pngItemArea = nullptr;  // the container the PNG item editor fills
     QButtonGroup* resourceGroup = nullptr;
-    std::array<QRadioButton*, 5> radios{};  // "png" to "lottie", types 1 to 5
-    std::array<QWidget*, 5> sections{};     // one per type
+    std::array<QRadioButton*, 5> radios{};  // "png" to "lottie", by InputType::slot
+    std::array<QWidget*, 5> sections{};     // one per type, by InputType::slot
   };
   const Controls& controls() const { return c_; }
 
@@ -103,15 +91,18 @@ class ToolUI : public QWidget {
   WebpInputPanel& webpPanel() { return webpPanel_; }
   QazInputPanel& qazPanel() { return qazPanel_; }
   LottieInputPanel& lottiePanel() { return lottiePanel_; }
+  // The panel of a type number from 2 to 5.
   InputPanel& panelOf(std::int32_t type);
+  // The dynamic-item editors of the PNG section and of the SVGA panel.
+  DynamicItemArea& pngItems() { return *pngItems_; }
+  DynamicItemArea& svgaItems() { return *svgaItems_; }
 
-  void setExtensions(WindowExtensions extensions) { extensions_ = std::move(extensions); }
   Desktop& desktop() { return *desktop_; }
 
   // UI thread: the selected type's rows, sections and HDR choice.
   void updateSections();
   void setShown(QWidget* node, bool shown);
-  std::int32_t selectedType() const;
+  ResourceType selectedType() const;
   void selectType(std::int32_t type);
 
   // UI thread: every control's value, the selected type's item rows included.
@@ -157,8 +148,9 @@ class ToolUI : public QWidget {
 
  private:
   void makeFields();
-  void installExtensions();
+  void nameControls();
   void buildLayout();
+  void placeItemAreas();
   QWidget* buildSettingsRow();
   QWidget* buildValueRow(QWidget* row, int gap, const std::string& label, QWidget* control, const std::string& note);
   QWidget* buildFpsRow();
@@ -166,10 +158,12 @@ class ToolUI : public QWidget {
   QWidget* buildAlphaScaleRow();
   QWidget* buildResourceRow();
   QWidget* buildPngSection();
+  QGridLayout* buildPathRow(QWidget* row, const std::string& label, QWidget* box, QLineEdit* field,
+                            const char* chooseName, void (ToolUI::*choose)());
   QWidget* buildFramesPathRow();
   QWidget* buildAudioRow();
   QWidget* buildSvgaSection();
-  QWidget* buildPanelSection(InputPanel& panel);
+  QWidget* buildPanelSection(ResourceType type);
   QWidget* buildCreateRow();
   QWidget* buildLogArea();
   void loadSettings();
@@ -181,8 +175,13 @@ class ToolUI : public QWidget {
   void choosePath(InputPanel& panel);
   void chooseFramesFolder();
   void chooseAudioFile();
+  std::optional<std::string> chooseMaskFolder();
   void onCreateClicked();
   void runConversion(const WindowSnapshot& snapshot);
+  bool checkSelectedPath(const WindowSnapshot& snapshot);
+  bool runBatch(const WindowSnapshot& snapshot);
+  void finishBatch(const BatchResult& result, const std::vector<std::string>& files);
+  std::optional<SrcEntry> itemSource(const ItemRowValues& row, std::int32_t type, const std::string& svgaPath);
   void setStatus(const std::string& text, const QColor* colour);
 
   Controls c_;
@@ -190,9 +189,11 @@ class ToolUI : public QWidget {
   WebpInputPanel webpPanel_;
   QazInputPanel qazPanel_;
   LottieInputPanel lottiePanel_{"lottie:"};
+  const std::array<InputPanel*, kPanelCount> panels_{&svgaPanel_, &webpPanel_, &qazPanel_, &lottiePanel_};
   std::shared_ptr<EngineStarter> engine_;
   std::shared_ptr<Desktop> desktop_;
-  WindowExtensions extensions_;
+  DynamicItemArea* pngItems_ = nullptr;  // owned by its container, as every widget of the window
+  DynamicItemArea* svgaItems_ = nullptr;
   SettingsFile settings_;
   std::optional<std::string> openTarget_;  // the folder "open output" opens
   BatchGate batchGate_;

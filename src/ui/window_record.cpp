@@ -17,14 +17,10 @@ void fillToolPaths(CommonArg& arg, const RecordContext& context) {
     RecordFill::setToolCommand(arg, tool, windowToolCommand(context.osName, context.baseDir, tool, context.toolExists));
 }
 
-// A type outside the panels' range takes the Lottie panel's fields.
-const TypedInputFields& typedInput(std::int32_t type) {
-  return kTypedInputFields[type >= kResSvga && type <= kResLottie ? type - kResSvga : kResLottie - kResSvga];
-}
-
-void fillPanelInput(const WindowSnapshot& snapshot, const std::optional<std::string>& path, CommonArg& arg) {
-  const PanelValues& panel = snapshot.panelOf(arg.resMediaType);
-  const TypedInputFields& input = typedInput(arg.resMediaType);
+void fillPanelInput(const InputType& type, const WindowSnapshot& snapshot, const std::optional<std::string>& path,
+                    CommonArg& arg) {
+  const PanelValues& panel = snapshot.panelOf(type);
+  const TypedInputFields& input = type.fields;
   arg.*input.file = panel.pathText;
   if (!panel.batch) return;
   arg.*input.file = path;
@@ -38,7 +34,8 @@ bool fillItems(const WindowSnapshot& snapshot, const std::optional<std::string>&
   if (snapshot.items.empty()) return true;
   arg.isZuxx = true;
   std::string svgaPath;
-  if (arg.resMediaType == kResSvga) svgaPath = path && !path->empty() ? *path : snapshot.panelOf(kResSvga).pathText;
+  if (arg.resMediaType == kResSvga)
+    svgaPath = path && !path->empty() ? *path : snapshot.panelOf(*inputType(kResSvga)).pathText;
   std::vector<SrcEntry> entries;
   for (const ItemRowValues& row : snapshot.items) {
     std::optional<SrcEntry> entry =
@@ -102,8 +99,8 @@ std::string progressText(float fraction) {
 
 FillResult fillRecord(const WindowSnapshot& snapshot, const std::optional<std::string>& path,
                       const RecordContext& context, CommonArg& arg) {
-  arg.resMediaType =
-      snapshot.resourceType >= kResPng && snapshot.resourceType <= kResLottie ? snapshot.resourceType : 0;
+  const InputType* type = inputType(snapshot.resourceType);
+  arg.resMediaType = type ? type->type : kResNone;
   arg.ffmpegCmd = "ffmpeg";
   arg.mp4editCmd = "mp4edit";
   if (!context.osName.empty()) fillToolPaths(arg, context);
@@ -119,7 +116,7 @@ FillResult fillRecord(const WindowSnapshot& snapshot, const std::optional<std::s
     arg.needAudio = true;
     arg.audioPath = snapshot.audioPath;
   }
-  if (arg.resMediaType >= kResSvga) fillPanelInput(snapshot, path, arg);
+  if (type && type->panel) fillPanelInput(*type, snapshot, path, arg);
   if (arg.resMediaType <= kResSvga && !fillItems(snapshot, path, context, arg)) return {FillOutcome::kItemRefused, ""};
   RecordFill::sortSourcesByType(arg.srcList.items);
   arg.enableCrf = false;  // the window always encodes at the bitrate

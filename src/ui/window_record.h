@@ -18,20 +18,6 @@ namespace zov::ui {
 inline constexpr float kAlphaScaleItems[] = {0.5f, 1.0f};
 inline constexpr float kHdrFactorItems[] = {1.0f, 1.2f, 1.5f, 1.8f, 2.0f};
 
-// The record fields of a panel's input type: its file, its batch folder and
-// its batch flag.
-struct TypedInputFields {
-  std::optional<std::string> CommonArg::*file;
-  std::optional<std::string> CommonArg::*batchDir;
-  bool CommonArg::*batchFlag;
-};
-// Those of the types SVGA, WebP, QAZ and Lottie, in that order (type − kResSvga).
-inline constexpr TypedInputFields kTypedInputFields[] = {
-    {&CommonArg::svgaFilePath, &CommonArg::svgaBatchFileDir, &CommonArg::isSvgaBatchConvert},
-    {&CommonArg::webpAniFilePath, &CommonArg::webpAniBatchFileDir, &CommonArg::isWebpAniBatchConvert},
-    {&CommonArg::qazFilePath, &CommonArg::qazBatchFileDir, &CommonArg::isQazBatchConvert},
-    {&CommonArg::lottieFilePath, &CommonArg::lottieBatchFileDir, &CommonArg::isLottieBatchConvert}};
-
 // Whether the tool folder holds a program (a path such as "./mac/ffmpeg").
 using ToolExists = std::function<bool(const std::string& path)>;
 bool toolFileExists(const std::string& path);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/input_types.h"
+
 namespace zov::ui {
 
 // The input panel of one file type: its path field, untrimmed, and its batch flag.
@@ -33,11 +35,8 @@ struct ItemRowValues {
   bool operator==(const ItemRowValues&) const = default;
 };
 
-// Panels in the order of the resource types 2 to 5.
-enum PanelIndex : int { kSvgaPanel = 0, kWebpPanel = 1, kQazPanel = 2, kLottiePanel = 3 };
-
 struct WindowSnapshot {
-  std::int32_t resourceType = 0;  // the first selected radio, 1 "png" to 5 "lottie"; 0 for none
+  ResourceType resourceType = kResNone;  // the first selected radio, 1 "png" to 5 "lottie"; 0 for none
   std::int32_t fps = 24;
   std::string framesPath;
   int alphaScaleIndex = 0;
@@ -47,12 +46,13 @@ struct WindowSnapshot {
   std::string audioPath;
   std::string bitrateText;
   std::string crfText;
-  std::array<PanelValues, 4> panels;
+  std::array<PanelValues, kPanelCount> panels;  // in the order of InputType::panel
   // The rows of the dynamic-item area of the selected type (PNG or SVGA); empty for the others.
   std::vector<ItemRowValues> items;
   bool operator==(const WindowSnapshot&) const = default;
 
-  const PanelValues& panelOf(std::int32_t type) const { return panels[static_cast<std::size_t>(type - 2)]; }
+  // The panel of a type that has one.
+  const PanelValues& panelOf(const InputType& type) const { return panels[type.panel.value()]; }
 };
 
 }  // namespace zov::ui

@@ -86,7 +86,7 @@ TEST(CommandArg, ResourceTypesAndInputPath) {
   EXPECT_EQ(parse(R"({"inputPath":"/x"})").out, "CommandLine resource     :\n");
   const auto svga = parse(R"({"resourceType":"svga","inputPath":5,"fps":3,"bitrate":700,"compatibilityMode":2})");
   ASSERT_TRUE(svga.arg);
-  EXPECT_EQ(svga.arg->kind, CommandKind::kSvga);
+  EXPECT_EQ(svga.arg->kind, kResSvga);
   EXPECT_EQ(svga.arg->inputPath, "5");
   EXPECT_EQ(svga.arg->bitrate, 700);
   EXPECT_EQ(svga.arg->fps, 25);  // ignored for svga

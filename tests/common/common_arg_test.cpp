@@ -56,7 +56,7 @@ TEST_P(PathRules, GiveTheFoldersAndNamesOfEachType) {
   const PathCase& c = GetParam();
   CommonArg arg;
   arg.workRootDir = test::tempDir() + "/1000";
-  arg.resMediaType = c.type;
+  arg.resMediaType = static_cast<ResourceType>(c.type);
   arg.qazOutput = c.converterRoad;
   arg.hdrScaleFactor = c.hdr;
   arg.hdrUpscaled = c.upscaled;

@@ -12,6 +12,7 @@
 
 #include "support/test_support.h"
 #include "ui/batch_conversion.h"
+#include "ui/input_types.h"
 
 namespace zov::ui {
 namespace {
@@ -44,7 +45,7 @@ TEST(BatchFiles, TheSuffixPicksEntriesExactlyAndOneLevelDeep) {
   fs::create_directories(dir + "/x.svga");
   fs::create_directories(dir + "/sub");
   test::writeFile(dir + "/sub/d.svga", "x");
-  const auto entries = listBatchEntries(dir, batchSuffix(2));
+  const auto entries = listBatchEntries(dir, inputType(kResSvga)->batchSuffix);
   ASSERT_TRUE(entries.has_value());
   EXPECT_EQ(sortedNames(*entries), (std::vector<std::string>{"a.svga", "b.svga", "x.svga"}));
   for (const auto& e : *entries) EXPECT_EQ(fs::path(e).parent_path(), fs::path(dir));
@@ -57,11 +58,13 @@ TEST(BatchFiles, TheSuffixPicksEntriesExactlyAndOneLevelDeep) {
 }
 
 TEST(BatchFiles, SuffixPerResourceType) {
-  EXPECT_EQ(batchSuffix(1), "");
-  EXPECT_EQ(batchSuffix(2), ".svga");
-  EXPECT_EQ(batchSuffix(3), ".webp");
-  EXPECT_EQ(batchSuffix(4), ".qaz");
-  EXPECT_EQ(batchSuffix(5), ".json");
+  const std::pair<std::int32_t, std::string_view> suffixes[] = {
+      {1, ""}, {2, ".svga"}, {3, ".webp"}, {4, ".qaz"}, {5, ".json"}};
+  for (auto [type, suffix] : suffixes) {
+    ASSERT_NE(inputType(type), nullptr) << type;
+    EXPECT_EQ(inputType(type)->batchSuffix, suffix) << type;
+  }
+  for (std::int32_t outside : {0, 6, -1}) EXPECT_EQ(inputType(outside), nullptr) << outside;
   EXPECT_TRUE(SuffixFilter(".json").accept("", "x.json"));
   EXPECT_FALSE(SuffixFilter(".json").accept("", "x.JSON"));
 }

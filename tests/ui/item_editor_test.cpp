@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   entryOf("2", "txt", "tag2", "fitXY", "#000000", "", 0.0f, 1)},
                       MappingCase{"TextRight", textRow("0", false, "#000000", 3),
                                   entryOf("2", "txt", "tag2", "fitXY", "#000000", "", 0.0f, 2)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    zov::test::caseName);
 
 TEST(FontSize, OnlyPlainDecimalsAreNumbers) {
   EXPECT_EQ(readFontSize("+7"), 7.0f);

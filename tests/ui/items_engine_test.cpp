@@ -9,7 +9,6 @@
 #include "support/media_support.h"
 #include "support/test_support.h"
 #include "ui/dynamic_item_area.h"
-#include "ui/editors_and_batch.h"
 #include "ui_test_support.h"
 
 namespace zov::ui::test {
@@ -26,7 +25,7 @@ class WindowEngine : public WindowTest {
     ui_->controls().bitrateField->setText("1000");
     ui_->controls().crfField->setText("29");
   }
-  DynamicItemArea& area(std::int32_t type) { return *itemAreaOf(*ui_, type); }
+  DynamicItemArea& area(std::int32_t type) { return type == kResSvga ? ui_->svgaItems() : ui_->pngItems(); }
   // Conversions take seconds: the wait is longer than the window tests' one.
   bool waitForEnd() {
     return QTest::qWaitFor([&] { return ui_->controls().createButton->isEnabled() && !status().ends_with("%"); },

@@ -14,7 +14,6 @@
 #include "common/temp_dir_util.h"
 #include "support/test_support.h"
 #include "ui/dynamic_item_area.h"
-#include "ui/editors_and_batch.h"
 #include "ui_test_support.h"
 
 namespace zov::ui::test {
@@ -25,7 +24,7 @@ using namespace std::chrono_literals;
 
 class WindowItems : public WindowTest {
  protected:
-  DynamicItemArea& area(std::int32_t type) { return *itemAreaOf(*ui_, type); }
+  DynamicItemArea& area(std::int32_t type) { return type == kResSvga ? ui_->svgaItems() : ui_->pngItems(); }
   void selectType(std::int32_t type) { click(ui_->controls().radios[static_cast<std::size_t>(type - 1)]); }
   SourceRow& addRow(std::int32_t type) {
     click(area(type).addButton());

@@ -18,6 +18,7 @@
 
 #include "common/log_util.h"
 #include "support/test_support.h"
+#include "ui/dynamic_item_area.h"
 #include "ui_test_support.h"
 
 namespace zov::ui::test {
@@ -296,23 +297,15 @@ TEST_F(CreateRun, PanelTypesTakeTheirPanelAndTheConverterRoad) {
 TEST_F(CreateRun, ItemRowsBecomeSourcesImagesFirst) {
   openWindow();
   pngInput();
-  WindowExtensions hooks;
-  hooks.readItemRows = [](std::int32_t type) {
-    EXPECT_EQ(type, 1);
-    std::vector<ItemRowValues> rows(3);
-    rows[0].tagText = "t";
-    rows[0].typeIndex = 1;
-    rows[1].tagText = "a";
-    rows[2].tagText = "b";
-    return rows;
-  };
-  hooks.itemSource = [](const ItemRowValues& row, std::int32_t, const std::string&) {
-    SrcEntry entry;
-    entry.srcTag = row.tagText;
-    entry.srcType = row.typeIndex == 1 ? "txt" : "img";
-    return std::optional<SrcEntry>(entry);
-  };
-  ui_->setExtensions(hooks);
+  ui_->svgaItems().addRow();  // another type's rows stay out of the record
+  for (const char* tag : {"t", "a", "b"}) {
+    click(ui_->pngItems().addButton());
+    auto& row = static_cast<ZuxxSourceRow&>(*ui_->pngItems().rows().back());
+    row.tagField()->setText(tag);
+    desktop_->nextPick = dir_;
+    click(row.chooseButton());
+  }
+  ui_->pngItems().rows()[0]->typeCombo()->setCurrentIndex(1);
   create();
   const auto arg = engine_->arg(0);
   EXPECT_TRUE(arg->isZuxx);
@@ -333,18 +326,18 @@ TEST_F(CreateRun, EveryEarlyStopEnablesTheButtonAgain) {
   EXPECT_TRUE(c.logArea->toPlainText().contains("[ToolUI]:Error:bitrate format error 1000 "));
   c.bitrateField->setText("1000");
 
-  WindowExtensions hooks;
-  hooks.readItemRows = [](std::int32_t) { return std::vector<ItemRowValues>{ItemRowValues{}}; };
-  hooks.itemSource = [](const ItemRowValues&, std::int32_t, const std::string&) { return std::optional<SrcEntry>(); };
-  ui_->setExtensions(hooks);
+  ui_->pngItems().addRow();  // no mask folder picked: the row makes no entry
   click(c.createButton);
   ASSERT_TRUE(waitFor([&] { return buttonEnabled(); }));
+  ASSERT_EQ(desktop_->alerts.size(), 1u);
+  EXPECT_EQ(desktop_->alerts[0].first, "id:1 mask path is empty");
 
-  hooks = {};
-  hooks.checkInputPath = [](const WindowSnapshot&) { return false; };
-  ui_->setExtensions(hooks);
+  ui_->pngItems().removeRow(*ui_->pngItems().rows()[0]);
+  c.framesPathField->setText(QString::fromStdString(dir_ + "/missing"));  // the path check refuses
   click(c.createButton);
   ASSERT_TRUE(waitFor([&] { return buttonEnabled(); }));
+  ASSERT_EQ(desktop_->alerts.size(), 2u);
+  EXPECT_EQ(desktop_->alerts[1].first, "Batch processing, the path must be a directory.");
   EXPECT_EQ(engine_->startCount(), 0u);
   EXPECT_EQ(status(), "");
 }
@@ -521,7 +514,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenerCase{"BrowserKeptInTheForeground", "sleep 0.5; : > ended; exit 4", 150, nullptr},
                     // Qt's own services take over; offscreen they have nothing to open a folder with.
                     OpenerCase{"NoXdgOpen", "", 10000, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    zov::test::caseName);
 
 // The real opener behind the window's fakes.
 class RealOpenerDesktop : public FakeDesktop {

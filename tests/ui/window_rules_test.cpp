@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/common_arg.h"
+#include "support/test_support.h"
 #include "ui/base_dir_rule.h"
 #include "ui/settings_file.h"
 #include "ui/window_record.h"
@@ -45,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Window, WindowToolCommand,
                                          ToolCase{"WindowsDwebpBare", "windows 10", ".", "dwebp", true, "dwebp"},
                                          ToolCase{"LinuxToolFolder", "linux", ".", "mp4edit", true, "./mac/mp4edit"},
                                          ToolCase{"LinuxBareWithoutFolder", "linux", ".", "webpmux", false, "webpmux"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         zov::test::caseName);
 
 TEST(WindowRecord, EmptySystemNameKeepsTheBareNames) {
   WindowSnapshot snapshot;
@@ -83,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BaseCase{"PlainLocation", "/opt/tool/./bin//zovtool/", "/opt/tool/bin/zovtool"},
                     BaseCase{"RelativeAgainstWorkingFolder", "lib/../bin", "/home/u/bin"},
                     BaseCase{"UnknownLocation", "", "/home/u"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    zov::test::caseName);
 
 TEST(OsFlag, MacSetsWindowsClearsOthersLeave) {
   applyOsFlag("linux");
@@ -156,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Window, FillNumbers,
                                          FillCase{"TrailingBlank", "1000 ", "29", "bitrate format error 1000 not"},
                                          FillCase{"BadCrfShowsBitrate", "1000", "x", "bitrate format error 1000not"},
                                          FillCase{"Empty", "", "29", "bitrate format error not"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         zov::test::caseName);
 
 // ---- settings file ----
 
@@ -273,6 +274,28 @@ TEST(ReadSettings, BadNumberKeepsTheDefaultsOfEveryLaterField) {
   EXPECT_EQ(later.inputPngDirPath, "/f");
   EXPECT_EQ(later.crf, 29);
   EXPECT_EQ(later.resMediaType, 0);
+
+  // The type is read between the panels' keys: those of SVGA and WebP before it, of QAZ and Lottie after it.
+  CommonArg badType;
+  readSettings(version2({{"svgaFilePath", "/s.svga"},
+                         {"webpAniFilePath", "/w.webp"},
+                         {"resMediaType", "x"},
+                         {"qazFilePath", "/q.qaz"}}),
+               badType);
+  EXPECT_EQ(badType.svgaFilePath, "/s.svga");
+  EXPECT_EQ(badType.webpAniFilePath, "/w.webp");
+  EXPECT_EQ(badType.resMediaType, 0);
+  EXPECT_FALSE(badType.qazFilePath.has_value());
+}
+
+TEST(PutSettings, ATypeNumberOfNoInputTypeIsKeptAndWritesNoInputKeys) {
+  CommonArg record;
+  readSettings(version2({{"resMediaType", "7"}, {"svgaFilePath", "/s.svga"}}), record);
+  EXPECT_EQ(record.resMediaType, 7);
+  PropertyTable table;
+  putSettings(table, record);
+  EXPECT_EQ(table.at("resMediaType"), "7");
+  EXPECT_EQ(table.count("svgaFilePath"), 0u);
 }
 
 TEST(PutSettings, WritesCommonKeysAndOnlyTheSavedTypesInputKeys) {
