@@ -119,7 +119,7 @@ Status AnimTool::createFrame(CommonArg& arg, int index) {
   try {
     return FramePacker::createFrame(*packer_, *maskTool_, arg, index);
   } catch (...) {
-    // What the mask placement and the path rules throw fails this frame only.
+    // What other modules throw (the path rules' PathError) fails this frame only.
     return Error{caughtMessage(std::current_exception())};
   }
 }

@@ -33,7 +33,8 @@ class AnimTool : public std::enable_shared_from_this<AnimTool> {
   // On the converter road and on every failure before the workers start, the
   // listener has been called when this returns. On the video road it returns
   // once the eight workers run; the last of them reports. An exception of a
-  // preparation step reaches the caller, with no listener call.
+  // preparation step (such as the path rules' PathError or the validation's
+  // PackError) reaches the caller, with no listener call.
   void createAllFrameImage(std::shared_ptr<CommonArg> arg);
 
   // Blocks until every frame worker has ended.

@@ -77,7 +77,9 @@ struct GrowWindow {
 };
 
 // The steps of the check, in the order the check runs them. Each returns
-// whether the conversion may go on and logs its own reason when it may not.
+// whether the conversion may go on and logs its own reason when it may not;
+// the two that read pictures also return the Error of one that does not
+// decode, which stops the check.
 
 bool findFramesFolder(const std::string& framesDir) {
   if (!pathExists(framesDir)) return fail("input path invalid " + framesDir);
@@ -142,11 +144,11 @@ bool clampScale(CommonArg& arg) {
 }
 
 // The first frame gives the colour area.
-bool readFirstFrame(CommonArg& arg, const std::string& framesDir) {
+Result<bool> readFirstFrame(CommonArg& arg, const std::string& framesDir) {
   const std::string firstFrame = framesDir + frameFileName(0);
   if (!pathExists(firstFrame)) return fail("first frame " + frameFileName(0) + " does not exist");
   const std::optional<Image> first = ImageUtil::read(firstFrame);
-  if (!first) throw PackError("cannot decode the first frame " + arg.userPathOf(firstFrame));
+  if (!first) return Error{"cannot decode the first frame " + arg.userPathOf(firstFrame)};
   const std::int32_t w = first->width, h = first->height;
   arg.rgbFrame = FrameRect{0, 0, w, h};
   if (w < 1 || h < 1) return fail("video size " + std::to_string(w) + "x" + std::to_string(h));
@@ -166,10 +168,9 @@ bool placeAreas(CommonArg& arg) {
 }
 
 // The masks may make the canvas taller, before it is rounded.
-bool measureMasks(CommonArg& arg) {
+Status measureMasks(CommonArg& arg) {
   GrowWindow grow(arg);
-  GetMaskFrame::measureAllMasks(arg);
-  return true;
+  return GetMaskFrame::measureAllMasks(arg);
 }
 
 // Rounded sizes, and the packed frame's pixel count, must stay within 32-bit integers.
@@ -214,6 +215,21 @@ bool checkRate(const CommonArg& arg) {
   return true;
 }
 
+// The steps in their order, up to the first that says stop or fails.
+Result<bool> runSteps(CommonArg& arg) {
+  LogUtil::logInfo(kTag, osName());
+  const std::string framesDir = arg.getFramesDir();
+  if (!findFramesFolder(framesDir) || !limitFrameRate(arg)) return false;
+  if (takesInputWhole(arg)) return true;
+  if (!(countFrames(arg, framesDir) && checkAudio(arg) && numberSources(arg) && sendWebpToConverter(arg) &&
+        clampScale(arg)))
+    return false;
+  if (Result<bool> first = readFirstFrame(arg, framesDir); !first || !*first) return first;
+  if (!placeAreas(arg)) return false;
+  if (Status measured = measureMasks(arg); !measured) return measured.error();
+  return roundVideoSize(arg) && warnAbove1504(arg) && chooseRoad(arg, framesDir) && checkRate(arg);
+}
+
 }  // namespace
 
 float CommonArgTool::effectiveScale(const CommonArg& arg) {
@@ -244,13 +260,11 @@ CommonArgTool::Layout CommonArgTool::layoutAreas(std::int32_t w, std::int32_t h,
 }
 
 bool CommonArgTool::check(CommonArg& arg, ConvertListener* /*listener: the driver reports*/) {
-  LogUtil::logInfo(kTag, osName());
-  const std::string framesDir = arg.getFramesDir();
-  if (!findFramesFolder(framesDir) || !limitFrameRate(arg)) return false;
-  if (takesInputWhole(arg)) return true;
-  return countFrames(arg, framesDir) && checkAudio(arg) && numberSources(arg) && sendWebpToConverter(arg) &&
-         clampScale(arg) && readFirstFrame(arg, framesDir) && placeAreas(arg) && measureMasks(arg) &&
-         roundVideoSize(arg) && warnAbove1504(arg) && chooseRoad(arg, framesDir) && checkRate(arg);
+  const Result<bool> goOn = runSteps(arg);
+  // A picture that does not decode is the one failure that leaves the engine
+  // as an exception: the front ends report it as the command's failure.
+  if (!goOn) throw PackError(goOn.error().text);
+  return *goOn;
 }
 
 }  // namespace zov

@@ -24,9 +24,12 @@ class CommonArgTool {
   // the source ids and z, the mask sizes and perhaps qazOutput are set.
   // False: it must stop; the reason was logged at error level, tag
   // "CommonArgTool". The listener is not used (the driver reports).
-  // Throws PackError when "000.png" exists but does not decode, or when a mask
-  // frame does not decode while the masks are measured; PathError when the
-  // input path of the type is unusable. Runs on the conversion thread only.
+  // Throws PackError, with the message of the engine's Error, when "000.png"
+  // exists but does not decode, or when a mask frame does not decode while
+  // the masks are measured (GetMaskFrame::measureAllMasks): the validation is
+  // where that failure leaves the engine. PathError (from the path rules)
+  // when the input path of the type is unusable. Runs on the conversion
+  // thread only.
   static bool check(CommonArg& arg, ConvertListener* listener);
 
   // The colour area (0, 0, w, h) with the alpha area of (int)(w · scale) ×

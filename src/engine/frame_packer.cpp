@@ -166,7 +166,9 @@ Status FramePacker::createFrame(const FramePacker& packer, const GetMaskFrame& m
   // The full-size frame goes as soon as it is packed.
   frame.reset();
   lease.shrinkTo(keptBytes);
-  if (auto entry = maskTool.createMaskFrame(index, arg, *packed)) arg.frameList.append(std::move(*entry));
+  Result<std::optional<MaskFrame>> entry = maskTool.createMaskFrame(index, arg, *packed);
+  if (!entry) return entry.error();
+  if (*entry) arg.frameList.append(std::move(**entry));
   return ImageUtil::writePng(*packed, output, speed);
 }
 

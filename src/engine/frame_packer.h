@@ -36,11 +36,12 @@ class FramePacker {
   //  - Returns an Error (the message the worker logs after
   //    "createFrame[i] error:") when the input frame does not decode, has a
   //    header no frame can have (ImageUtil::checkFrameSize), is smaller than
-  //    the colour area, an area lies outside the video size, or the file
+  //    the colour area, an area lies outside the video size, a mask frame of
+  //    a dynamic item does not decode (GetMaskFrame::createMaskFrame's Error;
+  //    nothing is written and no frame-list entry is made), or the file
   //    cannot be written. A frame whose masks were placed before a failed
   //    write has already appended its frame-list entry.
-  // The mask placement throws PackError for a mask frame that does not
-  // decode, and path rules may throw PathError for an unusable input path.
+  // Only the path rules throw: PathError for an unusable input path.
   static Status createFrame(const FramePacker& packer, const GetMaskFrame& maskTool, CommonArg& arg, int index);
 
   // Writes one source block into one area of the destination, row by row:

@@ -12,7 +12,6 @@
 #include "common/path_text.h"
 #include "common/picture_budget.h"
 #include "engine/bilinear_scaler.h"
-#include "engine/pack_error.h"
 #include "engine/parallel_for.h"
 
 namespace zov {
@@ -113,14 +112,15 @@ class MaskPlacer {
   MaskPlacer(int frameIndex, CommonArg& arg, Image* packed) : frameIndex_(frameIndex), arg_(arg), packed_(packed) {}
 
   // Where source e's mask goes at the shelf state; nothing when it has no mask
-  // in this frame or finds no room. `decoded` is its mask frame when packing.
-  std::optional<MaskFrameObj> place(SrcEntry& e, const Probe& probe, const Image* decoded, const std::string& path,
-                                    const Shelf& s) {
-    if (probe.state == ProbeState::kMissing || probe.state == ProbeState::kBlank) return std::nullopt;
+  // in this frame or finds no room; an Error when its mask frame exists but
+  // does not decode. `decoded` is its mask frame when packing.
+  Result<std::optional<MaskFrameObj>> place(SrcEntry& e, const Probe& probe, const Image* decoded,
+                                            const std::string& path, const Shelf& s) {
+    if (probe.state == ProbeState::kMissing || probe.state == ProbeState::kBlank) return std::optional<MaskFrameObj>();
     // Named by the user's folder and the item: the path itself lies in the work area.
     if (probe.state == ProbeState::kUndecodable)
-      throw PackError("dynamic item \"" + e.srcTag + "\": cannot decode its mask frame " +
-                      lastElement(parentPath(path)) + "/" + lastElement(path));
+      return Error{"dynamic item \"" + e.srcTag + "\": cannot decode its mask frame " + lastElement(parentPath(path)) +
+                   "/" + lastElement(path)};
     const FrameRect& box = probe.bounds;
     FitChoice choice;
     for (int growths = 0;; ++growths) {
@@ -129,14 +129,14 @@ class MaskPlacer {
       if (!(arg_.growAllowed && growths < GetMaskFrame::kMaxGrowths && growCanvas(e, box, s))) {
         LogUtil::logWarning(kTag, frameLabel(frameIndex_) + " no space left for src=" + e.srcId +
                                       ", its mask is left out of this frame");
-        return std::nullopt;
+        return std::optional<MaskFrameObj>();
       }
     }
     const FrameRect mFrame = choice.area();
     logShrinking(choice, e, mFrame);
     if (packed_ && decoded) draw(choice, *decoded, box, mFrame);
     record(e, box);
-    return MaskFrameObj{e.srcId, e.z, box, mFrame};
+    return std::optional<MaskFrameObj>(MaskFrameObj{e.srcId, e.z, box, mFrame});
   }
 
  private:
@@ -200,10 +200,12 @@ class MaskPlacer {
 };
 
 // One pass over the sources of frame i. probeOf(s, keep) gives source s's
-// mask frame and, when keep is given, its decoded image.
+// mask frame and, when keep is given, its decoded image. Returns the final
+// next-shelf y, or the Error of the first mask frame that does not decode
+// (the sources before it have been placed and recorded).
 template <class ProbeOf>
-std::int64_t runPass(int frameIndex, CommonArg& arg, Image* packed, std::vector<MaskFrameObj>* placed,
-                     ProbeOf&& probeOf) {
+Result<std::int64_t> runPass(int frameIndex, CommonArg& arg, Image* packed, std::vector<MaskFrameObj>* placed,
+                             ProbeOf&& probeOf) {
   Shelf s;
   if (!arg.alphaBelow) {
     s.x0 = arg.aFrame.x;
@@ -221,7 +223,9 @@ std::int64_t runPass(int frameIndex, CommonArg& arg, Image* packed, std::vector<
     const std::string path = GetMaskFrame::maskFramePath(e, frameIndex);
     std::optional<Image> decoded;
     const Probe probe = probeOf(k, path, packed ? &decoded : nullptr);
-    std::optional<MaskFrameObj> obj = placer.place(e, probe, decoded ? &*decoded : nullptr, path, s);
+    Result<std::optional<MaskFrameObj>> result = placer.place(e, probe, decoded ? &*decoded : nullptr, path, s);
+    if (!result) return result.error();
+    std::optional<MaskFrameObj>& obj = *result;
     if (!obj) continue;
     const FrameRect& m = obj->mFrame;
     s.cx = std::int64_t(m.x) + m.w + arg.gap;
@@ -245,16 +249,18 @@ std::string GetMaskFrame::maskFramePath(const SrcEntry& e, int frameIndex) {
   return e.maskPath + frameFileName(frameIndex);
 }
 
-int GetMaskFrame::measureMasks(int frameIndex, CommonArg& arg) {
-  return clampToInt(
+Result<int> GetMaskFrame::measureMasks(int frameIndex, CommonArg& arg) {
+  const Result<std::int64_t> nextY =
       runPass(frameIndex, arg, nullptr, nullptr,
-              [](std::size_t, const std::string& path, std::optional<Image>*) { return probeFile(path, nullptr); }));
+              [](std::size_t, const std::string& path, std::optional<Image>*) { return probeFile(path, nullptr); });
+  if (!nextY) return nextY.error();
+  return clampToInt(*nextY);
 }
 
-void GetMaskFrame::measureAllMasks(CommonArg& arg) {
+Status GetMaskFrame::measureAllMasks(CommonArg& arg) {
   const std::size_t sources = arg.srcList.items.size();
   const std::size_t frames = std::size_t(std::max(arg.totalFrame, 0));
-  if (sources == 0 || frames == 0) return;
+  if (sources == 0 || frames == 0) return okStatus();
 
   // Decoding is the cost and depends on the files alone; the placements, which
   // depend on one another, run in order afterwards.
@@ -274,20 +280,25 @@ void GetMaskFrame::measureAllMasks(CommonArg& arg) {
     return probes[k].state != ProbeState::kUndecodable;
   });
   for (std::size_t i = 0; i < frames; ++i) {
-    runPass(int(i), arg, nullptr, nullptr,
-            [&](std::size_t k, const std::string&, std::optional<Image>*) { return probes[i * sources + k]; });
+    const Result<std::int64_t> measured =
+        runPass(int(i), arg, nullptr, nullptr,
+                [&](std::size_t k, const std::string&, std::optional<Image>*) { return probes[i * sources + k]; });
+    if (!measured) return measured.error();
   }
+  return okStatus();
 }
 
-std::optional<MaskFrame> GetMaskFrame::createMaskFrame(int frameIndex, CommonArg& arg, Image& packed) const {
+Result<std::optional<MaskFrame>> GetMaskFrame::createMaskFrame(int frameIndex, CommonArg& arg, Image& packed) const {
   if (packed.width != arg.videoW || packed.height != arg.videoH)
-    throw PackError("the packed frame is " + std::to_string(packed.width) + "x" + std::to_string(packed.height) +
-                    ", not the video size " + std::to_string(arg.videoW) + "x" + std::to_string(arg.videoH));
+    return Error{"the packed frame is " + std::to_string(packed.width) + "x" + std::to_string(packed.height) +
+                 ", not the video size " + std::to_string(arg.videoW) + "x" + std::to_string(arg.videoH)};
   std::vector<MaskFrameObj> placed;
-  runPass(frameIndex, arg, &packed, &placed,
-          [](std::size_t, const std::string& path, std::optional<Image>* keep) { return probeFile(path, keep); });
-  if (placed.empty()) return std::nullopt;
-  return MaskFrame{frameIndex, std::move(placed)};
+  const Result<std::int64_t> packedPass =
+      runPass(frameIndex, arg, &packed, &placed,
+              [](std::size_t, const std::string& path, std::optional<Image>* keep) { return probeFile(path, keep); });
+  if (!packedPass) return packedPass.error();
+  if (placed.empty()) return std::optional<MaskFrame>();
+  return std::optional<MaskFrame>(MaskFrame{frameIndex, std::move(placed)});
 }
 
 std::optional<FrameRect> GetMaskFrame::alphaBounds(const std::uint32_t* pixels, std::int32_t width,

@@ -22,6 +22,7 @@
 
 #include "common/common_arg.h"
 #include "common/image.h"
+#include "common/result.h"
 #include "common/zux_types.h"
 
 namespace zov {
@@ -34,22 +35,24 @@ class GetMaskFrame {
   static constexpr int kMaxGrowths = 8;
 
   // Measuring pass of frame i over every source, in list order. Returns the
-  // final next-shelf y. Throws PackError when a mask frame exists but does
-  // not decode. Used by the validation through measureAllMasks.
-  static int measureMasks(int frameIndex, CommonArg& arg);
+  // final next-shelf y, or an Error naming the item and its mask frame when a
+  // mask frame exists but does not decode (the sources before it in the list
+  // have been placed). Used by the validation through measureAllMasks.
+  static Result<int> measureMasks(int frameIndex, CommonArg& arg);
 
   // The measuring pass of frames 0 .. totalFrame − 1 in ascending order, as
   // repeated measureMasks calls would do it (same placements, growth, sizes,
-  // warnings in the same order, the same PackError for the first undecodable
-  // mask frame), with the mask frames decoded in parallel beforehand.
-  static void measureAllMasks(CommonArg& arg);
+  // warnings in the same order, the same Error for the first undecodable
+  // mask frame, after which nothing more is measured), with the mask frames
+  // decoded in parallel beforehand.
+  static Status measureAllMasks(CommonArg& arg);
 
   // Packing pass of frame i: draws the masks into `packed` (arg.videoW ×
   // arg.videoH) and returns the frame's entry, or nothing when no source has
   // a mask in this frame. A mask that finds no valid place is skipped with a
-  // warning; the frame goes on. Throws PackError when a mask frame exists but
-  // does not decode, or when `packed` does not have the video size.
-  std::optional<MaskFrame> createMaskFrame(int frameIndex, CommonArg& arg, Image& packed) const;
+  // warning; the frame goes on. An Error when a mask frame exists but does
+  // not decode, or when `packed` does not have the video size.
+  Result<std::optional<MaskFrame>> createMaskFrame(int frameIndex, CommonArg& arg, Image& packed) const;
 
   // Smallest rectangle holding every pixel whose alpha is not 0; nothing for
   // a fully transparent image.

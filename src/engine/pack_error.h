@@ -1,8 +1,9 @@
-// The failure of a step around the masks (a mask frame or the first frame
-// that does not decode, a packed frame the masks do not fit). A frame worker
-// logs its message as that frame's failure; while the masks are measured it
-// ends the validation and reaches the front end. The frame packing's own
-// failures are returned as Errors.
+// The failure of the validation that a picture does not decode (the first
+// frame, or a mask frame while the masks are measured). Inside the engine it
+// travels as an Error; CommonArgTool::check alone turns it into this
+// exception, which leaves createAllFrameImage and reaches the front end, as
+// the engine's contract with them has it. The frame workers get the same
+// failure as an Error and log it as that frame's.
 #pragma once
 
 #include <stdexcept>

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "common/frame_file_name.h"
+#include "common/path_text.h"
 #include "common/temp_dir_util.h"
 #include "engine/pack_error.h"
 #include "packing_test_util.h"
@@ -151,10 +152,37 @@ TEST_F(CheckTest, FailuresLogTheirReason) {
   EXPECT_TRUE(errorLogged("totalFrame=0"));
 }
 
-TEST_F(CheckTest, UndecodableFirstFrameThrows) {
-  framesOf(8, 8);
-  test::writeFile(dir_ + "000.png", "not a picture");
-  EXPECT_THROW(CommonArgTool::check(arg_, nullptr), PackError);
+// A picture that does not decode leaves the check as PackError, whose
+// message the front ends show; the masks' growth ends with the check.
+TEST_F(CheckTest, UndecodablePicturesThrowPackError) {
+  struct Case {
+    bool inMask;  // the mask frame of a dynamic item, else the first frame
+    std::string message;
+  };
+  const std::string masks = test::makeScratchDir("masks-bad");
+  for (const Case& c :
+       {Case{false, "cannot decode the first frame /input/anim/000.png"},
+        Case{true, "dynamic item \"logo\": cannot decode its mask frame " + lastElement(masks) + "/000.png"}}) {
+    framesOf(8, 8);
+    arg_.isZuxx = c.inMask;
+    arg_.srcList.items.clear();
+    if (c.inMask) {
+      arg_.srcList.items.push_back(test::maskSource(masks));
+      arg_.srcList.items[0].srcTag = "logo";
+      test::writeFile(masks + "/000.png", "not a picture");
+    } else {
+      test::writeFile(dir_ + "000.png", "not a picture");
+    }
+    testing::internal::CaptureStderr();
+    try {
+      CommonArgTool::check(arg_, nullptr);
+      ADD_FAILURE() << c.message << ": nothing thrown";
+    } catch (const PackError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(arg_.growAllowed) << c.message;
+  }
 }
 
 TEST_F(CheckTest, WarnsAboveWidth1504Only) {

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "common/frame_file_name.h"
+#include "common/path_text.h"
 #include "common/picture_budget.h"
 #include "engine/bilinear_scaler.h"
 #include "engine/common_arg_tool.h"
@@ -235,6 +236,27 @@ TEST_F(CreateFrameTest, UndecodableSmallerAndForgedFramesFail) {
     EXPECT_EQ(packed.error().text, message);
     EXPECT_FALSE(fs::exists(arg_.getPackedFramesDir() + frameFileName(index))) << index;
   }
+  EXPECT_EQ(PictureBudget::process().inUse(), 0u);
+}
+
+TEST_F(CreateFrameTest, AnUndecodableMaskFrameFailsTheFrameAndWritesNothing) {
+  test::writeImage(frames_ + "000.png", Image(20, 10, 0xFF102030));
+  test::writeImage(frames_ + "001.png", Image(20, 10, 0xFF102030));
+  const std::string masks = test::makeScratchDir("packer-bad-mask") + "/";
+  test::writeImage(masks + "000.png", Image(4, 4, 0xFF000000));
+  arg_.isZuxx = true;
+  arg_.srcList.items.push_back(test::maskSource(masks));
+  arg_.srcList.items[0].srcTag = "logo";
+  checkForVideo();
+  test::writeFile(masks + "001.png", "garbage");  // spoilt after the masks were measured
+  testing::internal::CaptureStderr();
+  const Status packed = FramePacker::createFrame(packer_, masks_, arg_, 1);
+  testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(packed.ok());
+  EXPECT_EQ(packed.error().text,
+            "dynamic item \"logo\": cannot decode its mask frame " + lastElement(masks) + "/001.png");
+  EXPECT_FALSE(fs::exists(arg_.getPackedFramesDir() + "001.png"));
+  EXPECT_EQ(arg_.frameList.size(), 0u);
   EXPECT_EQ(PictureBudget::process().inUse(), 0u);
 }
 

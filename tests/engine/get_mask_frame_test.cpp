@@ -5,7 +5,6 @@
 #include "common/frame_file_name.h"
 #include "common/path_text.h"
 #include "engine/common_arg_tool.h"
-#include "engine/pack_error.h"
 #include "packing_test_util.h"
 #include "support/test_support.h"
 
@@ -61,9 +60,16 @@ class MaskTest : public ::testing::Test {
     return out;
   }
 
-  std::optional<MaskFrame> pack(int i = 0) {
+  Result<std::optional<MaskFrame>> tryPack(int i = 0) {
     packed_ = Image(arg_.videoW, arg_.videoH, 0xFF000000u);
     return GetMaskFrame().createMaskFrame(i, arg_, packed_);
+  }
+
+  // The packing pass of frame i, which must not fail.
+  std::optional<MaskFrame> pack(int i = 0) {
+    Result<std::optional<MaskFrame>> frame = tryPack(i);
+    EXPECT_TRUE(frame.ok()) << frame.error().text;
+    return frame ? std::move(*frame) : std::nullopt;
   }
 
   std::vector<std::string> warnings() { return LogRecorder::instance().linesStartingWith("W GetMaskFrame "); }
@@ -99,7 +105,8 @@ TEST_P(MaskPlacement, FillsShelvesAndShrinksToTheRoomLeft) {
   for (const FrameRect& box : c.boxes) addSource({{0, box}});
   if (c.measuring) {
     arg_.growAllowed = true;
-    GetMaskFrame::measureMasks(0, arg_);
+    const Result<int> measured = GetMaskFrame::measureMasks(0, arg_);
+    ASSERT_TRUE(measured.ok()) << measured.error().text;
   } else {
     if (c.videoH) arg_.videoH = c.videoH;
     const auto frame = pack();
@@ -257,7 +264,7 @@ TEST_F(MaskTest, RecordsTheWidestBoxWithItsFirstHeight) {
   arg_.totalFrame = 8;
   arg_.growAllowed = true;
   SrcEntry& e = addSource({{0, {0, 0, 30, 10}}, {3, {0, 0, 50, 20}}, {7, {2, 2, 50, 25}}});
-  GetMaskFrame::measureAllMasks(arg_);
+  ASSERT_TRUE(GetMaskFrame::measureAllMasks(arg_).ok());
   EXPECT_EQ(e.w, 50);
   EXPECT_EQ(e.h, 20);
 }
@@ -278,16 +285,26 @@ TEST_F(MaskTest, UndecodableMaskFramesFailBothPasses) {
   addSource({{0, {0, 0, 10, 10}}});
   arg_.srcList.items[0].srcTag = "avatar";
   test::writeFile(arg_.srcList.items[0].maskPath + "001.png", "garbage");
+  const std::string why = "dynamic item \"avatar\": cannot decode its mask frame " +
+                          lastElement(arg_.srcList.items[0].maskPath) + "/001.png";
   testing::internal::CaptureStderr();
-  EXPECT_THROW(GetMaskFrame::measureAllMasks(arg_), PackError);
-  try {
-    pack(1);
-    ADD_FAILURE() << "packed an undecodable mask frame";
-  } catch (const PackError& e) {
-    EXPECT_EQ(std::string(e.what()), "dynamic item \"avatar\": cannot decode its mask frame " +
-                                         lastElement(arg_.srcList.items[0].maskPath) + "/001.png");
-  }
+  const Status measured = GetMaskFrame::measureAllMasks(arg_);
+  const Result<std::optional<MaskFrame>> packed = tryPack(1);
   testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(measured.ok());
+  EXPECT_EQ(measured.error().text, why);
+  ASSERT_FALSE(packed.ok()) << "packed an undecodable mask frame";
+  EXPECT_EQ(packed.error().text, why);
+}
+
+TEST_F(MaskTest, PackingRefusesAFrameOfAnotherSize) {
+  layout(200, 200);
+  addSource({{0, {0, 0, 10, 10}}});
+  packed_ = Image(arg_.videoW, arg_.videoH - 1, 0xFF000000u);
+  const Result<std::optional<MaskFrame>> frame = GetMaskFrame().createMaskFrame(0, arg_, packed_);
+  ASSERT_FALSE(frame.ok());
+  EXPECT_EQ(frame.error().text, "the packed frame is 304x199, not the video size 304x200");
+  EXPECT_EQ(arg_.srcList.items[0].w, 0);  // nothing was placed
 }
 
 TEST(GetMaskFrame, MaskPixelsBecomeGreyOfInvertedRedTimesAlpha) {
