@@ -3,6 +3,7 @@
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
+#include <type_traits>
 
 #include "common/atomic_file.h"
 #include "common/log_util.h"
@@ -14,11 +15,18 @@ namespace {
 
 constexpr std::string_view kTag = "ToolUI";
 
-// Runs one step of the listener; a failure is logged and reported as false.
+// Runs one step of the listener, which says whether it went well or gives the
+// reason it did not; a failure, returned or thrown, is logged and reported as false.
 template <typename Step>
 bool guarded(const char* what, Step&& step) {
   try {
-    return step();
+    if constexpr (std::is_same_v<decltype(step()), Status>) {
+      const Status status = step();
+      if (!status) LogUtil::logError(kTag, what + status.error().text);
+      return status.ok();
+    } else {
+      return step();
+    }
   } catch (const std::exception& e) {
     LogUtil::logError(kTag, std::string(what) + e.what());
   } catch (...) {
@@ -54,10 +62,7 @@ void ConvertCallback::onComplete() {
   BusyRelease release{ui_};
   // A settings file that cannot be written must not cost the product: the
   // failure is logged and the delivery goes on.
-  guarded("save settings failed: ", [&] {
-    ui_.saveSettings(*arg_);
-    return true;
-  });
+  guarded("save settings failed: ", [&] { return ui_.saveSettings(*arg_); });
   const bool delivered = guarded("deliver output failed: ", [&] { return deliverOutput(*arg_); });
   release.delivered = delivered;
   if (!openWhenDone_) return;
