@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <filesystem>
-#include <stdexcept>
 #include <type_traits>
 
 #include "common/atomic_file.h"
@@ -33,6 +32,19 @@ bool guarded(const char* what, Step&& step) {
     LogUtil::logError(kTag, std::string(what) + "unknown error");
   }
   return false;
+}
+
+// Makes the output folder and copies the product into it. The folder rules
+// report a folder that cannot be made by throwing; here that is the reason.
+Status copyIntoOutputDir(const CommonArg& arg, const std::string& product) {
+  try {
+    TempDirUtil::ensureDirs(arg.getOutputDir());
+    // Replaced whole or not at all, as the command line delivers: a link at the
+    // name is replaced, never written through, and a full disk keeps the old file.
+    return copyFileReplacing(product, arg.getOutputFilePath(std::nullopt));
+  } catch (const std::exception& e) {
+    return Error{e.what()};
+  }
 }
 
 // Releases a waiting batch however the steps before it end.
@@ -78,15 +90,9 @@ void ConvertCallback::onComplete() {
 bool deliverOutput(const CommonArg& arg) {
   if (arg.getWorkOutputDir() == arg.getOutputDir() && !arg.qazOutput) return true;
   const std::string product = arg.getFinalFilePath();
-  try {
-    TempDirUtil::ensureDirs(arg.getOutputDir());
-    // Replaced whole or not at all, as the command line delivers: a link at the
-    // name is replaced, never written through, and a full disk keeps the old file.
-    if (Status copied = copyFileReplacing(product, arg.getOutputFilePath(std::nullopt)); !copied)
-      throw std::runtime_error(copied.error().text);
-  } catch (const std::exception& e) {
+  if (Status copied = copyIntoOutputDir(arg, product); !copied) {
     // The work folder holds the product's only copy: keep it.
-    LogUtil::traceError(kTag, e.what(), "copy output failed: " + product);
+    LogUtil::traceError(kTag, copied.error().text, "copy output failed: " + product);
     return false;
   }
   arg.cleanWorkFiles();
