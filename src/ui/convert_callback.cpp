@@ -2,7 +2,7 @@
 
 #include <exception>
 #include <filesystem>
-#include <stdexcept>
+#include <type_traits>
 
 #include "common/atomic_file.h"
 #include "common/log_util.h"
@@ -14,17 +14,37 @@ namespace {
 
 constexpr std::string_view kTag = "ToolUI";
 
-// Runs one step of the listener; a failure is logged and reported as false.
+// Runs one step of the listener, which says whether it went well or gives the
+// reason it did not; a failure, returned or thrown, is logged and reported as false.
 template <typename Step>
 bool guarded(const char* what, Step&& step) {
   try {
-    return step();
+    if constexpr (std::is_same_v<decltype(step()), Status>) {
+      const Status status = step();
+      if (!status) LogUtil::logError(kTag, what + status.error().text);
+      return status.ok();
+    } else {
+      return step();
+    }
   } catch (const std::exception& e) {
     LogUtil::logError(kTag, std::string(what) + e.what());
   } catch (...) {
     LogUtil::logError(kTag, std::string(what) + "unknown error");
   }
   return false;
+}
+
+// Makes the output folder and copies the product into it. The folder rules
+// report a folder that cannot be made by throwing; here that is the reason.
+Status copyIntoOutputDir(const CommonArg& arg, const std::string& product) {
+  try {
+    TempDirUtil::ensureDirs(arg.getOutputDir());
+    // Replaced whole or not at all, as the command line delivers: a link at the
+    // name is replaced, never written through, and a full disk keeps the old file.
+    return copyFileReplacing(product, arg.getOutputFilePath(std::nullopt));
+  } catch (const std::exception& e) {
+    return Error{e.what()};
+  }
 }
 
 // Releases a waiting batch however the steps before it end.
@@ -54,10 +74,7 @@ void ConvertCallback::onComplete() {
   BusyRelease release{ui_};
   // A settings file that cannot be written must not cost the product: the
   // failure is logged and the delivery goes on.
-  guarded("save settings failed: ", [&] {
-    ui_.saveSettings(*arg_);
-    return true;
-  });
+  guarded("save settings failed: ", [&] { return ui_.saveSettings(*arg_); });
   const bool delivered = guarded("deliver output failed: ", [&] { return deliverOutput(*arg_); });
   release.delivered = delivered;
   if (!openWhenDone_) return;
@@ -73,15 +90,9 @@ void ConvertCallback::onComplete() {
 bool deliverOutput(const CommonArg& arg) {
   if (arg.getWorkOutputDir() == arg.getOutputDir() && !arg.qazOutput) return true;
   const std::string product = arg.getFinalFilePath();
-  try {
-    TempDirUtil::ensureDirs(arg.getOutputDir());
-    // Replaced whole or not at all, as the command line delivers: a link at the
-    // name is replaced, never written through, and a full disk keeps the old file.
-    if (Status copied = copyFileReplacing(product, arg.getOutputFilePath(std::nullopt)); !copied)
-      throw std::runtime_error(copied.error().text);
-  } catch (const std::exception& e) {
+  if (Status copied = copyIntoOutputDir(arg, product); !copied) {
     // The work folder holds the product's only copy: keep it.
-    LogUtil::traceError(kTag, e.what(), "copy output failed: " + product);
+    LogUtil::traceError(kTag, copied.error().text, "copy output failed: " + product);
     return false;
   }
   arg.cleanWorkFiles();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "common/log_util.h"
@@ -76,8 +77,11 @@ void appendUtf8(std::string& out, std::uint32_t cp) {
   }
 }
 
-std::uint32_t readHex4(std::string_view text, std::size_t at) {
-  if (at + 4 > text.size()) throw PropertiesError("Malformed \\uxxxx encoding.");
+const Error kMalformedEscape{"Malformed \\uxxxx encoding."};
+
+// The UTF-16 unit of the four hex digits at at, or nothing when there are not four.
+std::optional<std::uint32_t> readHex4(std::string_view text, std::size_t at) {
+  if (at + 4 > text.size()) return std::nullopt;
   std::uint32_t value = 0;
   for (std::size_t i = at; i < at + 4; ++i) {
     const char c = text[i];
@@ -85,14 +89,14 @@ std::uint32_t readHex4(std::string_view text, std::size_t at) {
                       : c >= 'a' && c <= 'f' ? c - 'a' + 10
                       : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                              : -1;
-    if (digit < 0) throw PropertiesError("Malformed \\uxxxx encoding.");
+    if (digit < 0) return std::nullopt;
     value = value * 16 + static_cast<std::uint32_t>(digit);
   }
   return value;
 }
 
 // Resolves the escapes of a key or value; "\u" units are UTF-16 and pair up.
-std::string unescape(std::string_view text) {
+Result<std::string> unescape(std::string_view text) {
   std::string out;
   std::uint32_t pendingHigh = 0;
   auto flushHigh = [&] {
@@ -111,7 +115,9 @@ std::string unescape(std::string_view text) {
       out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c == 'f' ? '\f' : c;
       continue;
     }
-    const std::uint32_t unit = readHex4(text, i + 1);
+    const std::optional<std::uint32_t> hex = readHex4(text, i + 1);
+    if (!hex) return kMalformedEscape;
+    const std::uint32_t unit = *hex;
     i += 4;
     if (unit >= 0xDC00 && unit <= 0xDFFF && pendingHigh) {
       appendUtf8(out, 0x10000 + ((pendingHigh - 0xD800) << 10) + (unit - 0xDC00));
@@ -128,7 +134,7 @@ std::string unescape(std::string_view text) {
   return out;
 }
 
-void parseLine(const std::string& line, PropertyTable& table) {
+Status parseLine(const std::string& line, PropertyTable& table) {
   std::size_t keyEnd = 0, valueStart = line.size();
   bool separator = false, backslash = false;
   for (; keyEnd < line.size(); ++keyEnd) {
@@ -151,7 +157,12 @@ void parseLine(const std::string& line, PropertyTable& table) {
     separator = true;
   }
   std::string_view view(line);
-  table[unescape(view.substr(0, keyEnd))] = unescape(view.substr(valueStart));
+  Result<std::string> value = unescape(view.substr(valueStart));
+  if (!value) return value.error();
+  Result<std::string> key = unescape(view.substr(0, keyEnd));
+  if (!key) return key.error();
+  table[std::move(key).value()] = std::move(value).value();
+  return okStatus();
 }
 
 std::string escape(std::string_view text, bool escapeEveryBlank) {
@@ -178,14 +189,14 @@ std::string escape(std::string_view text, bool escapeEveryBlank) {
   return out;
 }
 
-std::int32_t readInt(const std::string& text) {
+Result<std::int32_t> readInt(const std::string& text) {
   std::string reason;
   if (auto value = parseInt32(text, &reason)) return *value;
-  throw PropertiesError(reason);
+  return Error{reason};
 }
 
 // A decimal floating-point number, blanks around it ignored, rounded once to single precision.
-float readFloat(const std::string& text) {
+Result<float> readFloat(const std::string& text) {
   std::string body = trimText(text);
   if (!body.empty() && (body.back() == 'f' || body.back() == 'F' || body.back() == 'd' || body.back() == 'D'))
     body.pop_back();
@@ -199,8 +210,50 @@ float readFloat(const std::string& text) {
       !digits.empty() && (std::isdigit(static_cast<unsigned char>(digits.back())) || digits.back() == '.');
   if (ec == std::errc::result_out_of_range && plain) return value;
   if (ec != std::errc() || end != digits.data() + digits.size() || !plain)
-    throw PropertiesError("not a number: \"" + text + "\"");
+    return Error{"not a number: \"" + text + "\""};
   return value;
+}
+
+// Stores a number that reads in field; the reason when it does not.
+template <typename T, typename Field>
+std::optional<Error> store(Result<T> number, Field& field) {
+  if (!number) return number.error();
+  field = static_cast<Field>(*number);
+  return std::nullopt;
+}
+
+// The fields in the order they are read: the first number that does not read
+// ends the reading, and every field after it keeps its default.
+Status readFields(const PropertyTable& table, CommonArg& record) {
+  auto get = [&](const char* key, const char* absent) {
+    auto it = table.find(key);
+    return it == table.end() ? std::string(absent) : it->second;
+  };
+  auto flag = [&](const char* key) { return get(key, "false") == "true"; };
+  auto readType = [&](ResourceType type) {
+    const InputType& row = *inputType(type);
+    record.*row.fields.file = get(row.keys.file, "");
+    record.*row.fields.batchDir = get(row.keys.batchDir, "");
+    record.*row.fields.batchFlag = flag(row.keys.batchFlag);
+  };
+  const Result<std::int32_t> version = readInt(get("version", "0"));
+  if (!version) return version.error();
+  if (*version != record.version) return okStatus();
+  if (auto stop = store(readInt(get("fps", "25")), record.fps)) return *stop;
+  if (auto stop = store(readFloat(get("scale", "0.5")), record.scale)) return *stop;
+  record.enableH265 = flag("enableH265");
+  record.inputPngDirPath = get("inputPngDirPath", "");
+  record.audioPath = get("pngAudioPath", "");
+  if (auto stop = store(readInt(get("bitrate", "1000")), record.bitrate)) return *stop;
+  record.enableCrf = flag("enableCrf");
+  if (auto stop = store(readInt(get("crf", "29")), record.crf)) return *stop;
+  // The type between the panels' keys: a type that does not read leaves the QAZ and Lottie keys unread.
+  readType(kResSvga);
+  readType(kResWebp);
+  if (auto stop = store(readInt(get("resMediaType", "0")), record.resMediaType)) return *stop;
+  readType(kResQaz);
+  readType(kResLottie);
+  return okStatus();
 }
 
 std::string dateText() {
@@ -216,10 +269,12 @@ std::string dateText() {
 
 namespace Properties {
 
-void parse(std::string_view text, PropertyTable& table) {
+Status parse(std::string_view text, PropertyTable& table) {
   std::size_t pos = 0;
   std::string line;
-  while (readLogicalLine(text, pos, line)) parseLine(line, table);
+  while (readLogicalLine(text, pos, line))
+    if (Status parsed = parseLine(line, table); !parsed) return parsed;
+  return okStatus();
 }
 
 std::string escapeKey(std::string_view key) { return escape(key, true); }
@@ -234,36 +289,8 @@ std::string format(const PropertyTable& table, std::string_view dateLine) {
 }  // namespace Properties
 
 void readSettings(const PropertyTable& table, CommonArg& record) {
-  auto get = [&](const char* key, const char* absent) {
-    auto it = table.find(key);
-    return it == table.end() ? std::string(absent) : it->second;
-  };
-  auto flag = [&](const char* key) { return get(key, "false") == "true"; };
-  try {
-    if (readInt(get("version", "0")) != record.version) return;
-    record.fps = readInt(get("fps", "25"));
-    record.scale = readFloat(get("scale", "0.5"));
-    record.enableH265 = flag("enableH265");
-    record.inputPngDirPath = get("inputPngDirPath", "");
-    record.audioPath = get("pngAudioPath", "");
-    record.bitrate = readInt(get("bitrate", "1000"));
-    record.enableCrf = flag("enableCrf");
-    record.crf = readInt(get("crf", "29"));
-    auto readType = [&](ResourceType type) {
-      const InputType& row = *inputType(type);
-      record.*row.fields.file = get(row.keys.file, "");
-      record.*row.fields.batchDir = get(row.keys.batchDir, "");
-      record.*row.fields.batchFlag = flag(row.keys.batchFlag);
-    };
-    // The type between the panels' keys: a type that does not read leaves the QAZ and Lottie keys unread.
-    readType(kResSvga);
-    readType(kResWebp);
-    record.resMediaType = static_cast<ResourceType>(readInt(get("resMediaType", "0")));
-    readType(kResQaz);
-    readType(kResLottie);
-  } catch (const std::exception& e) {
-    LogUtil::logError(kTag, std::string("getProperties error:") + e.what());
-  }
+  if (Status read = readFields(table, record); !read)
+    LogUtil::logError(kTag, "getProperties error:" + read.error().text);
 }
 
 void putSettings(PropertyTable& table, const CommonArg& record) {
@@ -285,24 +312,25 @@ void putSettings(PropertyTable& table, const CommonArg& record) {
   table[type->keys.batchDir] = text(record.*type->fields.batchDir);
 }
 
-void SettingsFile::load(const std::string& path) {
+Status SettingsFile::load(const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(path, ec))) {
     std::ofstream create(path, std::ios::binary);
-    if (!create) throw std::runtime_error(path + " cannot be created: " + std::strerror(errno));
+    if (!create) return Error{path + " cannot be created: " + std::strerror(errno)};
   }
   // A folder opens as a file here and reads as an empty one.
-  if (fs::is_directory(path, ec)) throw std::runtime_error(path + " cannot be read: " + std::strerror(EISDIR));
+  if (fs::is_directory(path, ec)) return Error{path + " cannot be read: " + std::strerror(EISDIR)};
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(path + " cannot be read: " + std::strerror(errno));
+  if (!in) return Error{path + " cannot be read: " + std::strerror(errno)};
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  if (in.bad()) throw std::runtime_error(path + " cannot be read");
+  if (in.bad()) return Error{path + " cannot be read"};
   PropertyTable table;
-  Properties::parse(repairUtf8(bytes.str()), table);
+  if (Status parsed = Properties::parse(repairUtf8(bytes.str()), table); !parsed) return parsed;
   std::lock_guard lock(mutex_);
   table_ = std::move(table);
+  return okStatus();
 }
 
 void SettingsFile::getProperties(CommonArg& record) const {
@@ -310,14 +338,15 @@ void SettingsFile::getProperties(CommonArg& record) const {
   readSettings(table_, record);
 }
 
-void SettingsFile::save(const std::string& path, const CommonArg& record) {
+Status SettingsFile::save(const std::string& path, const CommonArg& record) {
   std::lock_guard lock(mutex_);
   putSettings(table_, record);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error(path + " cannot be written: " + std::strerror(errno));
+  if (!out) return Error{path + " cannot be written: " + std::strerror(errno)};
   out << Properties::format(table_, dateText());
   out.flush();
-  if (!out) throw std::runtime_error(path + " cannot be written");
+  if (!out) return Error{path + " cannot be written"};
+  return okStatus();
 }
 
 }  // namespace zov::ui

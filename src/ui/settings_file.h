@@ -4,27 +4,23 @@
 
 #include <map>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "common/common_arg.h"
+#include "common/result.h"
 
 namespace zov::ui {
 
 using PropertyTable = std::map<std::string, std::string>;
 
-class PropertiesError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 namespace Properties {
 
 // Reads properties text into table, later keys winning. Lines end in LF, CR
 // or both; "#" and "!" start comments; an odd run of backslashes at the end
-// of a line continues it. Throws PropertiesError for a "\u" without four hex digits.
-void parse(std::string_view text, PropertyTable& table);
+// of a line continues it. A "\u" without four hex digits stops the reading
+// with "Malformed \uxxxx encoding.", the lines before it kept in table.
+Status parse(std::string_view text, PropertyTable& table);
 
 // A key or value written so that parse gives it back: backslash, tab, LF, CR,
 // FF, "=", ":", "#" and "!" escaped; blanks escaped everywhere in a key and
@@ -50,14 +46,15 @@ void putSettings(PropertyTable& table, const CommonArg& record);
 // so that the keys of other input types survive a save.
 class SettingsFile {
  public:
-  // Reads the file into the table, creating it empty when missing. Throws on
-  // a file that cannot be created or read, and on a bad "\u" escape.
-  void load(const std::string& path);
+  // Reads the file into the table, creating it empty when missing. A file
+  // that cannot be created or read, or a bad "\u" escape, leaves the table as
+  // it was and gives the reason, which names the file when it is the file's.
+  Status load(const std::string& path);
   // The record of the table, as readSettings makes it.
   void getProperties(CommonArg& record) const;
-  // Updates the table from the record and writes all of it to path; throws
-  // std::runtime_error when the file cannot be written.
-  void save(const std::string& path, const CommonArg& record);
+  // Updates the table from the record and writes all of it to path; the
+  // reason, naming the file, when it cannot be written.
+  Status save(const std::string& path, const CommonArg& record);
 
  private:
   mutable std::mutex mutex_;

@@ -418,12 +418,16 @@ void ToolUI::loadSettings() {
     updateSections();
     return;
   }
+  // An unreadable file counts as a missing one: left empty, the hidden crf
+  // field would refuse every conversion.
   try {
-    settings_.load(desktop_->settingsPath());
-    settings_.getProperties(*record);
+    if (Status loaded = settings_.load(desktop_->settingsPath()); loaded) {
+      settings_.getProperties(*record);
+    } else {
+      LogUtil::logError(kTag, loaded.error().text);
+    }
   } catch (const std::exception& e) {
-    // An unreadable file counts as a missing one: left empty, the hidden crf
-    // field would refuse every conversion.
+    // What the system throws (no memory, say) costs the settings, never the window.
     LogUtil::logError(kTag, e.what());
   }
   applySettings(*record);
@@ -452,7 +456,7 @@ void ToolUI::applySettings(const CommonArg& record) {
   }
 }
 
-void ToolUI::saveSettings(const CommonArg& record) { settings_.save(desktop_->settingsPath(), record); }
+Status ToolUI::saveSettings(const CommonArg& record) { return settings_.save(desktop_->settingsPath(), record); }
 
 WindowSnapshot ToolUI::readControls() const {
   WindowSnapshot s;

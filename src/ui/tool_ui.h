@@ -137,8 +137,9 @@ class ToolUI : public QWidget {
   BatchGate& batchGate() { return batchGate_; }
   void releaseBusy(bool delivered) { batchGate_.release(delivered); }
 
-  // Any thread: the settings written after a successful conversion; throws when the file cannot be written.
-  void saveSettings(const CommonArg& record);
+  // Any thread: the settings written after a successful conversion; the
+  // reason, naming the file, when it cannot be written.
+  Status saveSettings(const CommonArg& record);
 
   // After the event loop: waits for every run and conversion still under way.
   void waitForRuns();

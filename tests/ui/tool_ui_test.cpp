@@ -409,6 +409,9 @@ TEST_F(CreateRun, UnwritableSettingsStillConvertAndDeliver) {
   EXPECT_TRUE(fs::exists(dir_ + "/output/frames.mp4"));
   EXPECT_TRUE(buttonEnabled());
   EXPECT_TRUE(ui_->controls().logArea->toPlainText().contains("[ToolUI]:Error:save settings failed: "));
+  const QString saveLine = QString::fromStdString("[ToolUI]:Error:save settings failed: " + desktop_->settings +
+                                                  " cannot be written: No such file or directory");
+  EXPECT_EQ(ui_->controls().logArea->toPlainText().count(saveLine), 1);
   EXPECT_EQ(engine_->arg(0)->crf, 29);  // the defaults stand in for the unreadable file
 }
 
@@ -422,6 +425,43 @@ TEST_F(CreateRun, SettingsPathThatIsAFolderIsReportedAtTheStart) {
   }));
   EXPECT_EQ(ui_->controls().crfField->text(), "29");
 }
+
+// A settings file that does not read: one error line, and the defaults from where the reading stopped.
+struct UnreadSettingsCase {
+  const char* name;
+  const char* text;
+  const char* line;  // after "[ToolUI]:Error:"
+  int fps;
+  const char* bitrate;
+};
+void PrintTo(const UnreadSettingsCase& c, std::ostream* os) { *os << c.name; }
+
+class UnreadSettings : public WindowTest, public testing::WithParamInterface<UnreadSettingsCase> {};
+
+TEST_P(UnreadSettings, AreReportedOnceAndKeepTheDefaults) {
+  const UnreadSettingsCase& c = GetParam();
+  zov::test::writeFile(desktop_->settings, c.text);
+  openWindow();
+  const QString line = QString::fromStdString(std::string("[ToolUI]:Error:") + c.line);
+  const auto log = [&] { return ui_->controls().logArea->toPlainText(); };
+  ASSERT_TRUE(waitFor([&] { return log().contains(line); }));
+  EXPECT_EQ(log().count(line), 1);
+  EXPECT_EQ(ui_->controls().fpsSpinner->value(), c.fps);
+  EXPECT_EQ(ui_->controls().bitrateField->text().toStdString(), c.bitrate);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnreadSettings,
+    testing::Values(UnreadSettingsCase{"BadEscapeDropsTheWholeFile", "version=2\nfps=30\nbitrate=800\nname=\\u12\n",
+                                       "Malformed \\uxxxx encoding.", 25, "1000"},
+                    UnreadSettingsCase{"BadVersionReadsNothing", "version=two\nfps=30\n",
+                                       "getProperties error:not a whole number: \"two\"", 25, "1000"},
+                    UnreadSettingsCase{"BadWholeNumberKeepsTheFieldsBefore", "version=2\nfps=30\nbitrate=8x\n",
+                                       "getProperties error:not a whole number: \"8x\"", 30, "1000"},
+                    UnreadSettingsCase{"BadDecimalNumberStopsBeforeTheLaterFields",
+                                       "version=2\nfps=30\nscale=wide\nbitrate=800\n",
+                                       "getProperties error:not a number: \"wide\"", 30, "1000"}),
+    zov::test::caseName);
 
 TEST_F(CreateRun, FailedCopyKeepsTheWorkFilesAndShowsCreateError) {
   openWindow();
@@ -439,6 +479,44 @@ TEST_F(CreateRun, FailedCopyKeepsTheWorkFilesAndShowsCreateError) {
   EXPECT_TRUE(desktop_->opened.empty());
   EXPECT_TRUE(buttonEnabled());
 }
+
+// The reason a delivery fails goes once to standard error, beside its log line.
+struct FailedCopyCase {
+  const char* name;
+  const char* inTheWay;  // under the test folder: a file, or a folder when it ends in "/"
+  const char* reason;    // the trace after "ToolUI: ", with <DIR> for the test folder
+};
+void PrintTo(const FailedCopyCase& c, std::ostream* os) { *os << c.name; }
+
+class FailedCopy : public CreateRun, public testing::WithParamInterface<FailedCopyCase> {};
+
+TEST_P(FailedCopy, TracesItsReasonOnce) {
+  const FailedCopyCase& c = GetParam();
+  openWindow();
+  pngInput();
+  const std::string inTheWay = dir_ + "/" + c.inTheWay;
+  if (inTheWay.back() == '/') fs::create_directories(inTheWay + "inside");
+  else zov::test::writeFile(inTheWay, "in the way");
+  create();
+  const auto arg = engine_->arg(0);
+  makeProduct(*arg);
+  testing::internal::CaptureStderr();
+  engine_->listener(0)->onComplete();
+  const std::string traced = testing::internal::GetCapturedStderr();
+  std::string reason = c.reason;
+  reason.replace(reason.find("<DIR>"), 5, dir_);
+  EXPECT_EQ(traced, "ToolUI: " + reason + "\n");
+  ASSERT_TRUE(waitFor([&] { return status() == "create error!"; }));
+  const QString line = QString::fromStdString("[ToolUI]:Error:copy output failed: " + arg->getFinalFilePath());
+  EXPECT_EQ(ui_->controls().logArea->toPlainText().count(line), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FailedCopy,
+                         testing::Values(FailedCopyCase{"OutputFolderIsAFile", "output",
+                                                        "cannot create a file in folder <DIR>/output: Not a directory"},
+                                         FailedCopyCase{"ProductNameIsAFolder", "output/frames.mp4/",
+                                                        "cannot create <DIR>/output/frames.mp4: Is a directory"}),
+                         zov::test::caseName);
 
 // A stand-in xdg-open found first on PATH while it lives (none at all with an
 // empty body). It runs in dir and notes its arguments in "args"; the bodies

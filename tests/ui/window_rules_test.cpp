@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Window, FillNumbers,
 
 PropertyTable parsed(std::string_view text) {
   PropertyTable table;
-  Properties::parse(text, table);
+  EXPECT_TRUE(Properties::parse(text, table).ok()) << text;
   return table;
 }
 
@@ -194,9 +194,16 @@ TEST(Properties, ReadsTheLineFormat) {
   EXPECT_EQ(table, expected);
 }
 
-TEST(Properties, MalformedUnicodeEscapeThrows) {
-  EXPECT_THROW(parsed("a=\\u12"), PropertiesError);
-  EXPECT_THROW(parsed("a=\\u12g4"), PropertiesError);
+TEST(Properties, MalformedUnicodeEscapeStopsTheReading) {
+  const std::pair<const char*, PropertyTable> cases[] = {
+      {"a=\\u12", {}}, {"a=\\u12g4", {}}, {"before=1\n\\u12=x\nafter=2", {{"before", "1"}}}};
+  for (const auto& [text, kept] : cases) {
+    PropertyTable table;
+    const Status status = Properties::parse(text, table);
+    ASSERT_FALSE(status.ok()) << text;
+    EXPECT_EQ(status.error().text, "Malformed \\uxxxx encoding.");
+    EXPECT_EQ(table, kept) << text;
+  }
 }
 
 TEST(Properties, EscapesSoThatEveryTextComesBack) {
