@@ -183,6 +183,13 @@ std::optional<Image> PictureFile::decode() {
   return decodeOpened(file_, path_);
 }
 
+Result<std::unique_ptr<PngCodec::RowReader>> PictureFile::rowReader() {
+  if (!file_.fd.valid()) return Error{"the file of " + path_ + " was given away"};
+  if (!size_.png) return Error{path_ + " is not a PNG"};
+  // The header was read with pread: the file still stands at its start.
+  return PngCodec::RowReader::openFile(std::move(file_.fd), path_);
+}
+
 std::optional<PictureSize> readSize(std::string_view path) {
   const auto picture = PictureFile::open(path);
   if (!picture) return std::nullopt;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -79,6 +80,10 @@ class PictureFile {
   // The pixels, as read(path) gives them, failures reported the same way.
   // Only once: the file is given to the decoder.
   std::optional<Image> decode();
+  // For a PNG, a row reader over the same open file, instead of decode: the
+  // header is not read from the file a second time. Only once; an Error for
+  // another format or a header the reader refuses. Nothing is reported.
+  Result<std::unique_ptr<PngCodec::RowReader>> rowReader();
 
  private:
   PictureFile(std::string path, OpenedFile file, PictureSize size)

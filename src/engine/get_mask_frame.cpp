@@ -26,8 +26,7 @@ struct Probe {
   FrameRect bounds;  // when found
 };
 
-// Looks the mask frame up and decodes it; keeps the decoded image when asked.
-// What a decoded (or undecodable) mask frame holds.
+// What a decoded (or undecodable) mask frame holds; keeps the decoded image when asked.
 Probe probeImage(std::optional<Image> image, std::optional<Image>* keep) {
   if (!image) return {ProbeState::kUndecodable, {}};
   const auto bounds = GetMaskFrame::alphaBounds(image->pixels.data(), image->width, image->height);
@@ -36,6 +35,7 @@ Probe probeImage(std::optional<Image> image, std::optional<Image>* keep) {
   return {ProbeState::kFound, *bounds};
 }
 
+// Looks the mask frame up and decodes it.
 Probe probeFile(const std::string& path, std::optional<Image>* keep) {
   if (!pathExists(path)) return {};
   return probeImage(ImageUtil::read(path), keep);

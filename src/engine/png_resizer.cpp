@@ -155,12 +155,16 @@ Status scaleWhole(const std::string& source, const std::string& target, float fa
 // reports its failure.
 Status scaleImage(const std::string& source, const std::string& target, float factor, ImageUtil::PngSpeed speed,
                   bool frame) {
-  // One header read serves the size limit and the budget request.
-  const auto size = ImageUtil::readSize(source);
+  // One open serves the size limit, the budget request and, for a PNG, the rows.
+  std::optional<ImageUtil::PictureFile> picture = ImageUtil::PictureFile::open(source);
+  std::optional<ImageUtil::PictureSize> size;
+  if (picture) size = picture->size();
   if (size && frame) {
     if (Status fits = ImageUtil::checkFrameSize(*size); !fits) return Error{source + " " + fits.error().text};
   }
-  if (auto reader = PngCodec::RowReader::openFile(source); reader && !(*reader)->interlaced()) {
+  Result<std::unique_ptr<PngCodec::RowReader>> reader = Error{"not a PNG"};
+  if (picture && size->png) reader = picture->rowReader();
+  if (reader && !(*reader)->interlaced()) {
     const std::int32_t w = floatToInt(float((*reader)->width()) * factor);
     const std::int32_t h = floatToInt(float((*reader)->height()) * factor);
     if (w < 1 || h < 1) return noPixelLeft(source, factor);

@@ -45,8 +45,7 @@ std::string mp4Problem(const std::string& path) { return beginsWithBox(path) ? "
 // a file holding something is ours to ask.
 std::string converterProductProblem(const std::string& path) {
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return "no product";
-  const std::uintmax_t size = fs::file_size(path, ec);
+  const std::uintmax_t size = fs::file_size(path, ec);  // an error for anything but a regular file
   if (ec) return "no product";
   return size == 0 ? "an empty product" : "";
 }
